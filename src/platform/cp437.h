@@ -1,0 +1,17 @@
+#ifndef VARDOLIN_PLATFORM_CP437_H_
+#define VARDOLIN_PLATFORM_CP437_H_
+
+#include <string>
+#include <string_view>
+
+namespace vardolin {
+
+// Code page 437 bytes as UTF-8; bytes below 32 and 127 pass through as the
+// control characters they are.
+std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 text as code page 437; characters it lacks become "?".
+std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace vardolin
+
+#endif  // VARDOLIN_PLATFORM_CP437_H_

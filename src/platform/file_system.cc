@@ -1,0 +1,63 @@
+#include "platform/file_system.h"
+
+namespace vardolin {
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One part (name or extension) against its mask part.
+bool MatchPart(std::string_view mask, std::string_view part) {
+  size_t i = 0;
+  for (; i < mask.size(); ++i) {
+    if (mask[i] == '*') return true;
+    if (mask[i] == '?') continue;  // also matches "no character"
+    if (i >= part.size() || Upper(mask[i]) != Upper(part[i])) return false;
+  }
+  // Remaining name characters only match trailing "?" (already consumed).
+  return part.size() <= mask.size();
+}
+
+void Split(std::string_view s, std::string_view* name, std::string_view* ext,
+           bool* has_dot) {
+  size_t dot = s.rfind('.');
+  *has_dot = dot != std::string_view::npos;
+  if (!*has_dot) {
+    *name = s;
+    *ext = {};
+  } else {
+    *name = s.substr(0, dot);
+    *ext = s.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view mask, std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  std::string_view mask_name, mask_ext, file_name, file_ext;
+  bool mask_dot, file_dot;
+  Split(mask, &mask_name, &mask_ext, &mask_dot);
+  Split(name, &file_name, &file_ext, &file_dot);
+  if (file_name.empty()) return false;  // hidden files are not DOS names
+  if (!mask_dot) mask_ext = "";
+  return MatchPart(mask_name, file_name) && MatchPart(mask_ext, file_ext);
+}
+
+std::string ReadWholeFile(FileSystem& fs, const std::string& path) {
+  if (!fs.Exists(path)) return {};
+  auto f = fs.Open(path, OpenMode::kReadOnly);
+  std::string data(static_cast<size_t>(f->Size()), '\0');
+  data.resize(f->ReadAt(0, data.data(), data.size()));
+  return data;
+}
+
+void WriteWholeFile(FileSystem& fs, const std::string& path,
+                    std::string_view data) {
+  auto f = fs.Open(path, OpenMode::kReadWrite);
+  f->Truncate(0);
+  f->WriteAt(0, data);
+}
+
+}  // namespace vardolin

@@ -1,0 +1,73 @@
+#ifndef VARDOLIN_PLATFORM_FILE_SYSTEM_H_
+#define VARDOLIN_PLATFORM_FILE_SYSTEM_H_
+
+// The file seam. Names are matched as on DOS: without regard to letter case,
+// in every component of a path, with "\" accepted as a separator. A new file
+// is created under the name as the program spells it. Every failure of the
+// operating system is raised as FatalError.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardolin {
+
+enum class OpenMode {
+  kReadWrite,  // random access; a missing file is created empty
+  kReadOnly,   // random access; a missing file is a fatal error
+  kAppend,     // text appended at the end; a missing file is created
+};
+
+// An open file, kept for the whole run.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual int64_t Size() = 0;
+  // Reads up to n bytes at offset; returns the count read, short at the end.
+  virtual size_t ReadAt(int64_t offset, char* buf, size_t n) = 0;
+  // Writes at offset, extending the file when needed (kAppend: at the end).
+  virtual void WriteAt(int64_t offset, std::string_view data) = 0;
+  virtual void Truncate(int64_t size) = 0;
+  // Forces the written bytes to the disk.
+  virtual void Sync() = 0;
+  // The path as it is on disk.
+  virtual const std::string& path() const = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  // Length in bytes, -1 when the file does not exist.
+  virtual int64_t Length(const std::string& path) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  // Renames a file; an existing file of the target name is replaced.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // File names (as on disk, without the directory) in directory `dir` that
+  // match the DOS wildcard `mask`, sorted by name. An empty `dir` is the
+  // current directory; a missing directory has no matches.
+  virtual std::vector<std::string> Find(const std::string& dir,
+                                        const std::string& mask) = 0;
+  virtual void MakeDirectory(const std::string& path) = 0;
+  // The path an operation on `path` uses: existing components as on disk,
+  // the rest as spelled.
+  virtual std::string Resolve(const std::string& path) = 0;
+};
+
+// DOS wildcard match of an 8.3-style mask ("*" and "?"), ignoring case. A
+// name without a dot has an empty extension; "*" in the name part matches up
+// to the dot, "*" in the extension part matches the rest.
+bool WildcardMatch(std::string_view mask, std::string_view name);
+
+// Reads a whole file; an empty string when it does not exist.
+std::string ReadWholeFile(FileSystem& fs, const std::string& path);
+// Creates or replaces a file with the given bytes.
+void WriteWholeFile(FileSystem& fs, const std::string& path,
+                    std::string_view data);
+
+}  // namespace vardolin
+
+#endif  // VARDOLIN_PLATFORM_FILE_SYSTEM_H_

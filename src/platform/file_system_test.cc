@@ -1,0 +1,147 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "tests/support/test_support.h"
+
+namespace vardolin {
+namespace {
+
+using testing::ListDir;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+TEST(WildcardMatchTest, DosMasks) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"vn*.ab*", "VN001002.AB3", true},
+      {"vn*.ab*", "vn001002.ab", true},
+      {"vn*.ab*", "VN001002.AC3", false},
+      {"vn*.ab*", "XVN001.AB1", false},
+      {"VN*.*", "vn001002.01a", true},
+      {"VN*.*", "VN001002", true},
+      {"VN*.*", "NV001.01A", false},
+      {"*.msg", "12.MSG", true},
+      {"*.msg", "12.MSG.bak", false},
+      {"*.msg", "12.ms", false},
+      {"vrec*.dat", "VREC12.DAT", true},
+      {"vrec*.dat", "vrec.dat", true},
+      {"vrec*.dat", "vre.dat", false},
+      {"vn*.01?", "VN001002.01A", true},
+      {"vn*.01?", "VN001002.01", true},
+      {"vn*.01?", "VN001002.01AB", false},
+      {"*.*", "anything", true},
+      {"*.msg", ".msg", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WildcardMatch(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  std::string P(const std::string& name) { return dir_ / name; }
+  TempDir dir_;
+  std::unique_ptr<FileSystem> fs_ = NewPosixFileSystem();
+};
+
+TEST_F(PosixFileSystemTest, NamesMatchWithoutRegardToCase) {
+  WriteFileBytes(P("VUsr.Dat"), "abc");
+  EXPECT_TRUE(fs_->Exists(P("vusr.dat")));
+  EXPECT_EQ(fs_->Length(P("VUSR.DAT")), 3);
+  EXPECT_EQ(fs_->Length(P("none.dat")), -1);
+
+  // Opening under another spelling reaches the same file, no second one.
+  auto f = fs_->Open(P("VUSR.DAT"), OpenMode::kReadWrite);
+  f->WriteAt(3, "d");
+  f.reset();
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VUsr.Dat"});
+  EXPECT_EQ(ReadFileBytes(P("VUsr.Dat")), "abcd");
+
+  fs_->Rename(P("vusr.DAT"), P("Other.Dat"));
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"Other.Dat"});
+  // Renaming onto an existing file under another case replaces it.
+  WriteFileBytes(P("Third.dat"), "x");
+  fs_->Rename(P("third.dat"), P("OTHER.DAT"));
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"Other.Dat"});
+  EXPECT_EQ(ReadFileBytes(P("Other.Dat")), "x");
+
+  fs_->Remove(P("OTHER.dat"));
+  EXPECT_TRUE(ListDir(dir_.path()).empty());
+}
+
+TEST_F(PosixFileSystemTest, NewFileKeepsTheProgramsSpellingAndDirectoriesMatch) {
+  fs_->MakeDirectory(P("Data/"));
+  auto f = fs_->Open(P("DATA/") + "Vtransit.dat", OpenMode::kReadWrite);
+  f.reset();
+  EXPECT_EQ(ListDir(P("Data")), std::vector<std::string>{"Vtransit.dat"});
+  // Backslash separators of a DOS-style prefix work too.
+  EXPECT_TRUE(fs_->Exists(dir_.path() + "\\data\\VTRANSIT.DAT"));
+}
+
+TEST_F(PosixFileSystemTest, FindIsSortedCaseInsensitiveAndSkipsDirectories) {
+  for (const char* n : {"VN001003.01B", "vn001002.01a", "VN001002.02A", "x.txt"})
+    WriteFileBytes(P(n), "");
+  fs_->MakeDirectory(P("VN999.01Z"));
+  EXPECT_EQ(fs_->Find(dir_.path() + "/", "vn*.01*"),
+            (std::vector<std::string>{"VN001003.01B", "vn001002.01a"}));
+  EXPECT_TRUE(fs_->Find(P("missing/"), "*.*").empty());
+}
+
+TEST_F(PosixFileSystemTest, FailuresAreFatalErrors) {
+  try {
+    fs_->Open(P("absent.dat"), OpenMode::kReadOnly);
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.code(), kErrFileNotFound);
+  }
+  EXPECT_THROW(fs_->Remove(P("absent.dat")), FatalError);
+  EXPECT_THROW(fs_->Rename(P("absent.dat"), P("b.dat")), FatalError);
+}
+
+TEST_F(PosixFileSystemTest, RecordCountRoundsToNearestRecord) {
+  struct Case {
+    size_t length;
+    int64_t count;
+  } cases[] = {{0, 0}, {41, 0}, {42, 1}, {84, 1}, {100, 1}, {130, 2}, {168, 2}};
+  for (const Case& c : cases) {
+    WriteFileBytes(P("t.dat"), std::string(c.length, 'x'));
+    RecordFile rf(*fs_, P("t.dat"), 84);
+    EXPECT_EQ(rf.Count(), c.count) << c.length;
+  }
+}
+
+TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
+  WriteFileBytes(P("r.dat"), "AAAABBBBCC");
+  RecordFile rf(*fs_, P("r.dat"), 4);
+  EXPECT_EQ(rf.Count(), 3);  // 10 / 4 = 2.5 rounds to 3 (halves up here)
+  rf.Read(3);
+  EXPECT_EQ(rf.buffer(), std::string("CC\0\0", 4));  // past the end: zeros
+  rf.Read(2);
+  EXPECT_EQ(rf.buffer(), "BBBB");
+  rf.buffer()[0] = 'Z';
+  rf.Write(1);
+  rf.buffer() = "DDDD";
+  EXPECT_EQ(rf.Append(), 4);
+  EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCC\0\0DDDD", 16));
+  EXPECT_THROW(rf.Read(0), FatalError);
+}
+
+TEST_F(PosixFileSystemTest, TextFileAppendsLinesWithCrLf) {
+  {
+    TextFile log(*fs_, P("VNet.Log"));
+    log.AppendLine("one");
+  }
+  TextFile log(*fs_, P("vnet.log"));
+  log.AppendLine("\xFE two");
+  EXPECT_EQ(ReadFileBytes(P("VNet.Log")), "one\r\n\xFE two\r\n");
+}
+
+}  // namespace
+}  // namespace vardolin

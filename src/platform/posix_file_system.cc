@@ -1,0 +1,220 @@
+// Files on Linux with DOS name semantics: every component of a path is
+// matched without regard to letter case.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+namespace vardolin {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> DirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The on-disk spelling of `name` in `dir`: the exact name when it exists,
+// else the first case-insensitive match in name order, else `name` itself.
+std::string MatchComponent(const std::string& dir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  std::string exact = dir.empty() ? name : dir + "/" + name;
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  for (const std::string& n : DirectoryNames(dir))
+    if (SameIgnoringCase(n, name)) return n;
+  return name;
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path, bool append)
+      : fd_(fd), path_(std::move(path)), append_(append) {}
+  ~PosixFile() override { close(fd_); }
+
+  int64_t Size() override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) ThrowErrno(errno, "stat " + path_);
+    return st.st_size;
+  }
+
+  size_t ReadAt(int64_t offset, char* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = pread(fd_, buf + done, n - done, offset + static_cast<int64_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, "read " + path_);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return done;
+  }
+
+  void WriteAt(int64_t offset, std::string_view data) override {
+    size_t done = 0;
+    while (done < data.size()) {
+      ssize_t r = append_ ? write(fd_, data.data() + done, data.size() - done)
+                          : pwrite(fd_, data.data() + done, data.size() - done,
+                                   offset + static_cast<int64_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, "write " + path_);
+      }
+      done += static_cast<size_t>(r);
+    }
+  }
+
+  void Truncate(int64_t size) override {
+    if (ftruncate(fd_, size) != 0) ThrowErrno(errno, "truncate " + path_);
+  }
+
+  void Sync() override {
+    if (fsync(fd_) != 0) ThrowErrno(errno, "sync " + path_);
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  bool append_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    std::string real = Resolve(path);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    }
+    int fd = open(real.c_str(), flags, 0644);
+    if (fd < 0) ThrowErrno(errno, "open " + real);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      throw FatalError(kErrPathAccess, "open " + real + ": is a directory");
+    }
+    return std::make_unique<PosixFile>(fd, real, mode == OpenMode::kAppend);
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  int64_t Length(const std::string& path) override {
+    struct stat st;
+    if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+  }
+
+  void Remove(const std::string& path) override {
+    std::string real = Resolve(path);
+    if (unlink(real.c_str()) != 0) ThrowErrno(errno, "delete " + real);
+  }
+
+  void Rename(const std::string& from, const std::string& to) override {
+    std::string real_from = Resolve(from);
+    std::string real_to = Resolve(to);
+    if (rename(real_from.c_str(), real_to.c_str()) != 0)
+      ThrowErrno(errno, "rename " + real_from + " to " + real_to);
+  }
+
+  std::vector<std::string> Find(const std::string& dir,
+                                const std::string& mask) override {
+    std::string real = dir.empty() ? std::string() : Resolve(dir);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    std::vector<std::string> out;
+    for (const std::string& n : DirectoryNames(real)) {
+      if (!WildcardMatch(mask, n)) continue;
+      struct stat st;
+      std::string full = real.empty() ? n : real + "/" + n;
+      if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(n);
+    }
+    return out;
+  }
+
+  void MakeDirectory(const std::string& path) override {
+    std::string real = Resolve(path);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    if (real.empty()) return;
+    // Parents first, as mkdir -p does.
+    for (size_t i = 1; i <= real.size(); ++i) {
+      if (i < real.size() && real[i] != '/') continue;
+      std::string part = real.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        ThrowErrno(errno, "mkdir " + part);
+    }
+  }
+
+  std::string Resolve(const std::string& path) override {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    std::string out;
+    size_t i = 0;
+    if (!p.empty() && p[0] == '/') {
+      out = "/";
+      i = 1;
+    }
+    while (i <= p.size()) {
+      size_t slash = p.find('/', i);
+      if (slash == std::string::npos) slash = p.size();
+      std::string comp = p.substr(i, slash - i);
+      if (!comp.empty()) {
+        std::string dir = out;
+        if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        std::string matched = MatchComponent(dir, comp);
+        if (!out.empty() && out.back() != '/') out += '/';
+        out += matched;
+      }
+      if (slash == p.size()) break;
+      if (!out.empty() && out.back() != '/') out += '/';
+      i = slash + 1;
+    }
+    // Keep a trailing separator of a directory prefix.
+    if (!p.empty() && p.back() == '/' && !out.empty() && out.back() != '/')
+      out += '/';
+    return out;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> NewPosixFileSystem() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace vardolin

@@ -1,0 +1,54 @@
+#include "platform/record_file.h"
+
+#include "platform/error.h"
+
+namespace vardolin {
+
+RecordFile::RecordFile(FileSystem& fs, const std::string& path,
+                       size_t record_length, OpenMode mode)
+    : file_(fs.Open(path, mode)),
+      record_length_(record_length),
+      buffer_(record_length, '\0') {}
+
+int64_t RecordFile::Count() {
+  int64_t len = file_->Size();
+  int64_t rl = static_cast<int64_t>(record_length_);
+  return (len + rl / 2) / rl;
+}
+
+void RecordFile::CheckRecordNumber(int64_t n) const {
+  // Also bounds the byte offset well inside int64.
+  if (n < 1 || n > (int64_t{1} << 40))
+    throw FatalError(kErrBadRecordNumber,
+                     "bad record number " + std::to_string(n) + " in " + path());
+}
+
+void RecordFile::Read(int64_t n) {
+  CheckRecordNumber(n);
+  buffer_.assign(record_length_, '\0');
+  file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), buffer_.data(),
+                record_length_);
+}
+
+void RecordFile::Write(int64_t n) {
+  CheckRecordNumber(n);
+  buffer_.resize(record_length_, '\0');
+  file_->WriteAt((n - 1) * static_cast<int64_t>(record_length_), buffer_);
+}
+
+int64_t RecordFile::Append() {
+  int64_t n = Count() + 1;
+  Write(n);
+  return n;
+}
+
+TextFile::TextFile(FileSystem& fs, const std::string& path)
+    : file_(fs.Open(path, OpenMode::kAppend)) {}
+
+void TextFile::AppendLine(std::string_view line) {
+  std::string data(line);
+  data += "\r\n";
+  file_->WriteAt(0, data);
+}
+
+}  // namespace vardolin
