@@ -109,7 +109,8 @@ TEST_F(PosixFileSystemTest, RecordCountRoundsToNearestRecord) {
   struct Case {
     size_t length;
     int64_t count;
-  } cases[] = {{0, 0}, {41, 0}, {42, 1}, {84, 1}, {100, 1}, {130, 2}, {168, 2}};
+  } cases[] = {{0, 0}, {41, 0}, {42, 0}, {43, 1}, {84, 1}, {100, 1},
+                   {126, 2}, {130, 2}, {168, 2}, {210, 2}, {211, 3}};
   for (const Case& c : cases) {
     WriteFileBytes(P("t.dat"), std::string(c.length, 'x'));
     RecordFile rf(*fs_, P("t.dat"), 84);
@@ -118,18 +119,18 @@ TEST_F(PosixFileSystemTest, RecordCountRoundsToNearestRecord) {
 }
 
 TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
-  WriteFileBytes(P("r.dat"), "AAAABBBBCC");
+  WriteFileBytes(P("r.dat"), "AAAABBBBCCC");
   RecordFile rf(*fs_, P("r.dat"), 4);
-  EXPECT_EQ(rf.Count(), 3);  // 10 / 4 = 2.5 rounds to 3 (halves up here)
+  EXPECT_EQ(rf.Count(), 3);
   rf.Read(3);
-  EXPECT_EQ(rf.buffer(), std::string("CC\0\0", 4));  // past the end: zeros
+  EXPECT_EQ(rf.buffer(), std::string("CCC\0", 4));  // past the end: zeros
   rf.Read(2);
   EXPECT_EQ(rf.buffer(), "BBBB");
   rf.buffer()[0] = 'Z';
   rf.Write(1);
   rf.buffer() = "DDDD";
   EXPECT_EQ(rf.Append(), 4);
-  EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCC\0\0DDDD", 16));
+  EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCCC\0DDDD", 16));
   EXPECT_THROW(rf.Read(0), FatalError);
 }
 

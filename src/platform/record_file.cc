@@ -13,7 +13,10 @@ RecordFile::RecordFile(FileSystem& fs, const std::string& path,
 int64_t RecordFile::Count() {
   int64_t len = file_->Size();
   int64_t rl = static_cast<int64_t>(record_length_);
-  return (len + rl / 2) / rl;
+  // Halves go to the even count, as the stored-integer conversion rounds.
+  int64_t q = len / rl, r = len % rl;
+  if (2 * r > rl || (2 * r == rl && q % 2 == 1)) ++q;
+  return q;
 }
 
 void RecordFile::CheckRecordNumber(int64_t n) const {

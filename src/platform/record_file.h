@@ -19,7 +19,7 @@ class RecordFile {
              OpenMode mode = OpenMode::kReadWrite);
 
   // Records in the file: length / record length, rounded to the nearest
-  // whole number.
+  // whole number (an exact half to the even one).
   int64_t Count();
 
   // Reads record n (n >= 1) into the buffer. Bytes beyond the end of the
