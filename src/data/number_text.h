@@ -1,0 +1,22 @@
+#ifndef VARDOLIN_DATA_NUMBER_TEXT_H_
+#define VARDOLIN_DATA_NUMBER_TEXT_H_
+
+// The three forms in which numbers appear in screen, log and report lines.
+
+#include <cstdint>
+#include <string>
+
+namespace vardolin {
+
+// A number printed as a number: "-" or a space, the digits, one space
+// (12 -> " 12 ", -3 -> "-3 ").
+std::string NumberAsPrinted(int64_t v);
+// The standard number-to-text conversion: "-" or a space, then the digits
+// (12 -> " 12").
+std::string NumberText(int64_t v);
+// The plain digits, "-" first when negative (12 -> "12", -3 -> "-3").
+std::string Digits(int64_t v);
+
+}  // namespace vardolin
+
+#endif  // VARDOLIN_DATA_NUMBER_TEXT_H_
