@@ -53,8 +53,8 @@ void ExpectCodecRoundTrip(
       Record::Decode(cut).Encode(&back);
       ASSERT_EQ(back.size(), n);
       for (size_t i = 0; i < len; ++i) {
-        if (!is_uncovered[i])
-          EXPECT_EQ(back[i], cut[i]) << "length " << len << " byte " << i;
+        if (is_uncovered[i]) continue;
+        EXPECT_EQ(back[i], cut[i]) << "length " << len << " byte " << i;
       }
     }
   }

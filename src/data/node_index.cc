@@ -1,0 +1,120 @@
+#include "data/node_index.h"
+
+#include <string>
+#include <vector>
+
+#include "data/number_text.h"
+#include "platform/checked.h"
+#include "platform/error.h"
+
+namespace vardolin {
+
+int16_t FindNode(RecordFile& index, const NodeAddress& a) {
+  int64_t count = index.Count();
+  for (int64_t n = 1; n <= count; ++n) {
+    index.Read(n);
+    if (IndexRecord::Decode(index.buffer()).Address() == a)
+      return CheckedCast<int16_t>(n);
+  }
+  return 0;
+}
+
+int16_t FindOrigNode(RecordFile& index, TextFile& log,
+                     const NodeAddress& origin) {
+  int16_t rec = FindNode(index, origin);
+  if (rec != 0) return rec;
+  const std::string pad = "             ";
+  log.AppendLine(
+      "-! WARNING !-An incoming header contained an originating node");
+  log.AppendLine(pad + "that does not exist on your index file. Most likely,");
+  log.AppendLine(pad + "a BBS on the network has an index file that is out");
+  log.AppendLine(pad + "of date and contains old system node addresses. ");
+  log.AppendLine(pad + "The offending node number is " +
+                 NumberAsPrinted(origin.zone) + ":" +
+                 NumberAsPrinted(origin.net) + "/" +
+                 NumberAsPrinted(origin.node) + ".");
+  log.AppendLine(pad + "Please contact the offending node and/or your network");
+  log.AppendLine(pad + "coordinator. Setting up an Alias for this node here");
+  log.AppendLine(pad + "will solve your immediate problems if you know what");
+  log.AppendLine(pad + "the node number SHOULD be!");
+  return 0;
+}
+
+void EvaluateLinks(RecordFile& index, Console& console, int64_t own_record,
+                   int16_t* default_outbound_rec) {
+  console.PrintLine("    Evaluating Network Links ...");
+  const int64_t count = index.Count();
+  if (own_record < 1 || own_record > count)
+    throw FatalError(kErrBadRecordNumber,
+                     "own index record " + std::to_string(own_record) +
+                         " outside 1.." + std::to_string(count));
+
+  // The evaluation works on copies of all records and writes each back once
+  // at the end: the file ends as if every step had rewritten its records,
+  // and the raw bytes keep what no field covers.
+  std::vector<std::string> raw(count);
+  std::vector<IndexRecord> recs(count);
+  for (int64_t i = 0; i < count; ++i) {
+    index.Read(i + 1);
+    raw[i] = index.buffer();
+    recs[i] = IndexRecord::Decode(raw[i]);
+    recs[i].RoutingCode = kRouteUnresolved;
+  }
+
+  const int64_t own = own_record - 1;
+  recs[own].MailType = 0;
+  recs[own].RoutingCode = kRouteThisNode;
+  const NodeAddress own_address = recs[own].Address();
+  const NodeAddress uplink = recs[own].Connect();
+
+  for (int64_t i = 0; i < count; ++i) {
+    if (i == own) continue;
+    if (recs[i].Address() == uplink) {
+      recs[i].RoutingCode = kRouteDefaultOutbound;
+      *default_outbound_rec = CheckedCast<int16_t>(i + 1);
+    }
+    if (recs[i].Connect() == own_address) recs[i].RoutingCode = kRouteDirect;
+  }
+
+  // Below each direct downlink D, mark its subtree and route it through D.
+  // Only records still unresolved are ever marked, so every record is
+  // marked at most once and a cycle of connect addresses cannot make the
+  // passes go on for ever; a node already routed (the uplink, a downlink,
+  // the subtree of an earlier downlink) keeps its route.
+  for (int64_t d = 0; d < count; ++d) {
+    if (d == own || recs[d].RoutingCode != kRouteDirect) continue;
+    const NodeAddress below = recs[d].Address();
+    auto mark_children_of = [&](const NodeAddress& parent) {
+      for (int64_t i = 0; i < count; ++i) {
+        if (i != own && recs[i].RoutingCode == kRouteUnresolved &&
+            recs[i].Connect() == parent)
+          recs[i].RoutingCode = kRouteMarked;
+      }
+    };
+    mark_children_of(below);
+    bool found = true;
+    while (found) {
+      found = false;
+      for (int64_t i = 0; i < count; ++i) {
+        if (recs[i].RoutingCode != kRouteMarked) continue;
+        found = true;
+        recs[i].RoutingCode = kRouteMarkedDone;
+        mark_children_of(recs[i].Address());
+      }
+    }
+    const int16_t via = CheckedCast<int16_t>(d + 1);
+    for (IndexRecord& r : recs)
+      if (r.RoutingCode == kRouteMarkedDone) r.RoutingCode = via;
+  }
+
+  for (IndexRecord& r : recs)
+    if (r.RoutingCode == kRouteUnresolved) r.RoutingCode = *default_outbound_rec;
+
+  for (int64_t i = 0; i < count; ++i) {
+    index.buffer() = raw[i];
+    recs[i].Encode(&index.buffer());
+    index.Write(i + 1);
+  }
+}
+
+}  // namespace vardolin
