@@ -1,33 +1,34 @@
 #include "data/display.h"
 
 namespace vardolin {
-
-std::string_view AnsiForCode(char c) {
-  switch (c) {
-    case 'k': return "\x1b[40m";
-    case 'K': return "\x1b[30m";
-    case 'r': return "\x1b[41m";
-    case 'R': return "\x1b[31m";
-    case 'g': return "\x1b[42m";
-    case 'G': return "\x1b[32m";
-    case 'y': return "\x1b[43m";
-    case 'Y': return "\x1b[33m";
-    case 'b': return "\x1b[44m";
-    case 'B': return "\x1b[34m";
-    case 'm': return "\x1b[45m";
-    case 'M': return "\x1b[35m";
-    case 'c': return "\x1b[46m";
-    case 'C': return "\x1b[36m";
-    case 'w': return "\x1b[47m";
-    case 'W': return "\x1b[37m";
-    case kClearScreenCode: return "\x1b[2J";
-    case 'H': return "\x1b[1m";
-    case 'L': return "\x1b[0m";
-    default: return {};
-  }
-}
-
 namespace {
+
+struct Code {
+  char code;
+  std::string_view ansi;
+};
+
+constexpr Code kCodes[] = {
+    {'k', "\x1b[40m"},
+    {'K', "\x1b[30m"},
+    {'r', "\x1b[41m"},
+    {'R', "\x1b[31m"},
+    {'g', "\x1b[42m"},
+    {'G', "\x1b[32m"},
+    {'y', "\x1b[43m"},
+    {'Y', "\x1b[33m"},
+    {'b', "\x1b[44m"},
+    {'B', "\x1b[34m"},
+    {'m', "\x1b[45m"},
+    {'M', "\x1b[35m"},
+    {'c', "\x1b[46m"},
+    {'C', "\x1b[36m"},
+    {'w', "\x1b[47m"},
+    {'W', "\x1b[37m"},
+    {kClearScreenCode, "\x1b[2J"},
+    {'H', "\x1b[1m"},
+    {'L', "\x1b[0m"},
+};
 
 template <typename Replace>
 std::string ReplaceCodes(std::string_view line, Replace replace) {
@@ -44,6 +45,12 @@ std::string ReplaceCodes(std::string_view line, Replace replace) {
 }
 
 }  // namespace
+
+std::string_view AnsiForCode(char c) {
+  for (const Code& k : kCodes)
+    if (k.code == c) return k.ansi;
+  return {};
+}
 
 std::string StripCodes(std::string_view line) {
   return ReplaceCodes(line, [](char) { return std::string_view(); });

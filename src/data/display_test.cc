@@ -13,10 +13,12 @@ TEST(DisplayTest, PlainAndAnsiForms) {
   } cases[] = {
       {"^H^WThe Vardolin Daily", "The Vardolin Daily",
        "\x1b[1m\x1b[37mThe Vardolin Daily"},
-      {"^L^W", "", "\x1b[0m\x1b[37m"},           // only codes: empty line
-      {"^\x0f" "Top", "Top", "\x1b[2JTop"},      // clear screen
+      {"^L^W", "", "\x1b[0m\x1b[37m"},  // only codes: empty line
+      {"^\x0f"
+       "Top",
+       "Top", "\x1b[2JTop"},       // clear screen
       {"^^Gold", "Gold", "Gold"},  // second caret is the (unknown) code
-      {"100%^", "100%", "100%"},                 // a final caret alone
+      {"100%^", "100%", "100%"},   // a final caret alone
       {"^", "", ""},
       {"^xplain", "plain", "plain"},  // not in the table
       {"^WSir ^GBob", "Sir Bob", "\x1b[37mSir \x1b[32mBob"},

@@ -25,9 +25,9 @@ int64_t GameRecordNumber(int section, int64_t item) {
   int64_t n = CheckedAdd<int64_t>(GameSectionBase(section), item);
   if (n < 1)
     throw FatalError(kErrBadRecordNumber,
-                     "game data section " + std::to_string(section) +
-                         " item " + std::to_string(item) +
-                         " gives record " + std::to_string(n));
+                     "game data section " + std::to_string(section) + " item " +
+                         std::to_string(item) + " gives record " +
+                         std::to_string(n));
   return n;
 }
 

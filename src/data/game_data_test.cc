@@ -30,10 +30,10 @@ TEST(GameDataTest, RecordNumbers) {
     int64_t item;
     int64_t record;
   } cases[] = {
-      {1, 1, 1},     {1, 32, 32},
-      {2, 0, 32},    // item 0: the last armour record
-      {2, 1, 33},    {3, 41, 133},  // monster 1 of level 3
-      {4, 46, 338},  {5, 1, 339},   {6, 3, 348}, {7, 1, 349},
+      {1, 1, 1},     {1, 32, 32},  {2, 0, 32},  // item 0: the last armour
+                                                // record
+      {2, 1, 33},    {3, 41, 133},              // monster 1 of level 3
+      {4, 46, 338},  {5, 1, 339},  {6, 3, 348}, {7, 1, 349},
       {7, 500, 848},  // no range check
   };
   for (const Case& c : cases)

@@ -123,12 +123,18 @@ std::string RoutingReportText(int16_t routing_code, int16_t mail_type,
 
 std::string StatusTag(int16_t node_status) {
   switch (node_status) {
-    case kNodeActive: return " [A]";
-    case kNodeCoordinator: return " [C]";
-    case kNodeManagerStatus: return " [P]";
-    case kNodeInactive: return " [I]";
-    case kNodeDeleted: return " [D]";
-    default: return " [?]";
+    case kNodeActive:
+      return " [A]";
+    case kNodeCoordinator:
+      return " [C]";
+    case kNodeManagerStatus:
+      return " [P]";
+    case kNodeInactive:
+      return " [I]";
+    case kNodeDeleted:
+      return " [D]";
+    default:
+      return " [?]";
   }
 }
 

@@ -120,7 +120,9 @@ struct AliasRecord {
 
   // A zero from-zone marks an unused record whatever else it holds.
   bool IsUsed() const { return AliasFromZone != 0; }
-  NodeAddress From() const { return {AliasFromZone, AliasFromNet, AliasFromNode}; }
+  NodeAddress From() const {
+    return {AliasFromZone, AliasFromNet, AliasFromNode};
+  }
   NodeAddress To() const { return {AliasToZone, AliasToNet, AliasToNode}; }
 };
 

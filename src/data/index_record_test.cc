@@ -84,8 +84,8 @@ TEST(IndexRecordTest, ReportTexts) {
   struct Tag {
     int16_t status;
     const char* tag;
-  } tags[] = {{0, " [A]"},   {10, " [C]"},  {50, " [P]"},  {100, " [I]"},
-              {200, " [D]"}, {75, " [?]"},  {-1, " [?]"}};
+  } tags[] = {{0, " [A]"},   {10, " [C]"}, {50, " [P]"}, {100, " [I]"},
+              {200, " [D]"}, {75, " [?]"}, {-1, " [?]"}};
   for (const Tag& t : tags) EXPECT_EQ(StatusTag(t.status), t.tag) << t.status;
 
   EXPECT_EQ(AddressText({-1, 0, 32767}), "-1:0/32767");

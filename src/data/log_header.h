@@ -37,8 +37,7 @@ std::vector<std::string> RunHeaderLinesNoParams(std::string_view program,
 // time.
 std::string FatalReportHeaderLine(std::string_view program,
                                   std::string_view version,
-                                  std::string_view date,
-                                  std::string_view time);
+                                  std::string_view date, std::string_view time);
 
 // The day number of a run header line: the marker found at the second
 // character or later, then a space and the date text mm-dd-yyyy. Nothing for

@@ -12,11 +12,11 @@ TEST(LogHeaderTest, RunHeaderForms) {
             (Lines{";",
                    "\xFE\xFE\xFE VMNT v2.21 \xFE\xFE\xFE LogDate 03-05-1997 at "
                    "14:35:00. (Parms - None)"}));
-  EXPECT_EQ(RunHeaderLines("VNETOUT", "2.21", "03-05-1997", "14:35:00",
-                           "/SB /D"),
-            (Lines{";",
-                   "\xFE\xFE\xFE VNETOUT v2.21 \xFE\xFE\xFE LogDate 03-05-1997 "
-                   "at 14:35:00. (Parms - /SB /D)"}));
+  EXPECT_EQ(
+      RunHeaderLines("VNETOUT", "2.21", "03-05-1997", "14:35:00", "/SB /D"),
+      (Lines{";",
+             "\xFE\xFE\xFE VNETOUT v2.21 \xFE\xFE\xFE LogDate 03-05-1997 "
+             "at 14:35:00. (Parms - /SB /D)"}));
   EXPECT_EQ(RunHeaderLinesNoParams("VNETIN", "2.21", "03-05-1997", "14:35:00"),
             (Lines{";",
                    "\xFE\xFE\xFE VNETIN v2.21 \xFE\xFE\xFE LogDate 03-05-1997 "
@@ -43,7 +43,7 @@ TEST(LogHeaderTest, RunHeaderDay) {
        1997064},
       {"   Maintenance last ran 1997063 - today is 1997064.", std::nullopt},
       {"x\xFE\xFE\xFE LogDate", std::nullopt},  // nothing after the marker
-      {"x\xFE\xFE\xFE LogDate 03-0", 60},  // a cut date: no overread
+      {"x\xFE\xFE\xFE LogDate 03-0", 60},       // a cut date: no overread
   };
   for (const Case& c : cases) EXPECT_EQ(RunHeaderDay(c.line), c.day) << c.line;
 }

@@ -40,7 +40,7 @@ struct MessageHeader {
   std::string FromName;
   int16_t FromUser = 0;
   int32_t MsgDate = 0;
-  int16_t MsgTime = 0;  // hour x 100 + minute
+  int16_t MsgTime = 0;              // hour x 100 + minute
   std::string MsgTimeFill = "   ";  // the 3 bytes after MsgTime, as stored
   int16_t ReadFlag = 0;
   int16_t FromRealm = 0;

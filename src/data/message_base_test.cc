@@ -82,7 +82,8 @@ TEST_F(MessageBaseTest, PostWritesHeaderAndAdjacentLines) {
   EXPECT_EQ(head.substr(32, 5), std::string("\x7d\x05   ", 5));
   EXPECT_EQ(head.substr(53), "       ");
 
-  EXPECT_EQ(reopened.ReadLines(first, h), (Lines{"Line one", long_line.substr(0, 78)}));
+  EXPECT_EQ(reopened.ReadLines(first, h),
+            (Lines{"Line one", long_line.substr(0, 78)}));
   std::string text = ReadFileBytes(dir_ / "vmsgtext.dat");
   EXPECT_EQ(text.size(), 4u * 90);
   EXPECT_EQ(text.substr(2 * 90 + 82, 8), "        ");
@@ -115,16 +116,15 @@ TEST_F(MessageBaseTest, InconsistentHeadersHaveNoLines) {
     int32_t first_text_rec;
     Lines lines;
   } cases[] = {
-      {0, {}}, {-5, {}},
-      {3, {}},  // a line of another message
-      {4, {}},  // beyond the text file
-      {1, {"a", "b"}},
-      {2, {"b"}},  // still its own line: read from there
+      {0, {}},         {-5, {}},   {3, {}},  // a line of another message
+      {4, {}},                               // beyond the text file
+      {1, {"a", "b"}}, {2, {"b"}},  // still its own line: read from there
   };
   MessageHeader first = base.ReadHeader(1);
   for (const Case& c : cases) {
     first.FirstTextRec = c.first_text_rec;
-    EXPECT_EQ(base.IsConsistent(1, first), !c.lines.empty()) << c.first_text_rec;
+    EXPECT_EQ(base.IsConsistent(1, first), !c.lines.empty())
+        << c.first_text_rec;
     EXPECT_EQ(base.ReadLines(1, first), c.lines) << c.first_text_rec;
   }
 }

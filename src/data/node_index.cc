@@ -108,7 +108,8 @@ void EvaluateLinks(RecordFile& index, Console& console, int64_t own_record,
   }
 
   for (IndexRecord& r : recs)
-    if (r.RoutingCode == kRouteUnresolved) r.RoutingCode = *default_outbound_rec;
+    if (r.RoutingCode == kRouteUnresolved)
+      r.RoutingCode = *default_outbound_rec;
 
   for (int64_t i = 0; i < count; ++i) {
     index.buffer() = raw[i];

@@ -9,7 +9,8 @@ UserRecord UserRecord::Decode(std::string_view rec) {
   UserRecord u;
   u.UserName = DecodeText(rec, 0, 20);
   u.Handle = DecodeText(rec, 20, 20);
-  for (int i = 0; i < kRooms; ++i) u.RoomMonster[i] = DecodeInt16(rec, 40 + 2 * i);
+  for (int i = 0; i < kRooms; ++i)
+    u.RoomMonster[i] = DecodeInt16(rec, 40 + 2 * i);
   u.GoldInHand = DecodeInt32(rec, 60);
   u.GoldInVault = DecodeInt32(rec, 64);
   u.MaxHitPoints = DecodeInt32(rec, 68);

@@ -46,7 +46,8 @@ TEST(UserRecordTest, FieldsAtTheirOffsets) {
       EncodeInt16(&rec, c.offset, -12345);
     else
       EncodeInt32(&rec, c.offset, -123456789);
-    EXPECT_EQ(c.get(UserRecord::Decode(rec)), c.width == 2 ? -12345 : -123456789)
+    EXPECT_EQ(c.get(UserRecord::Decode(rec)),
+              c.width == 2 ? -12345 : -123456789)
         << "offset " << c.offset;
   }
   std::string rec(UserRecord::kRecordSize, ' ');
