@@ -66,12 +66,12 @@ int64_t ParseNumber(const std::string& text, int64_t lo, int64_t hi,
   return v;
 }
 
-Address ParseAddress(const std::string& text) {
+NodeAddress ParseAddress(const std::string& text) {
   size_t colon = text.find(':');
   size_t slash = text.find('/', colon == std::string::npos ? 0 : colon);
   if (colon == std::string::npos || slash == std::string::npos)
     throw UsageError("an address is zone:net/node, not \"" + text + "\"");
-  Address a;
+  NodeAddress a;
   a.zone = static_cast<int16_t>(
       ParseNumber(text.substr(0, colon), -32768, 32767, "zone of " + text));
   a.net = static_cast<int16_t>(ParseNumber(text.substr(colon + 1, slash - colon - 1),
@@ -79,11 +79,6 @@ Address ParseAddress(const std::string& text) {
   a.node = static_cast<int16_t>(
       ParseNumber(text.substr(slash + 1), -32768, 32767, "node of " + text));
   return a;
-}
-
-std::string AddressText(const Address& a) {
-  return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-         std::to_string(a.node);
 }
 
 }  // namespace vardolin::vrealm

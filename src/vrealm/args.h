@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data/index_record.h"
+
 namespace vardolin::vrealm {
 
 // A bad argument: the message is shown with the command's usage hint and
@@ -43,16 +45,8 @@ class Args {
   std::vector<std::string> positional_;
 };
 
-struct Address {
-  int16_t zone = 0;
-  int16_t net = 0;
-  int16_t node = 0;
-  bool operator==(const Address&) const = default;
-};
-
 // "zone:net/node" with plain digits, each in int16 range.
-Address ParseAddress(const std::string& text);
-std::string AddressText(const Address& a);
+NodeAddress ParseAddress(const std::string& text);
 // A whole decimal number within lo..hi; `what` names it in the error.
 int64_t ParseNumber(const std::string& text, int64_t lo, int64_t hi,
                     const std::string& what);

@@ -1,0 +1,33 @@
+#ifndef VARDOLIN_VREALM_COMMANDS_H_
+#define VARDOLIN_VREALM_COMMANDS_H_
+
+// The commands of the realm kit. Each takes the arguments after its name,
+// throws UsageError for bad arguments and FatalError when a file fails.
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vardolin::vrealm {
+
+struct Command {
+  const char* name;  // "new", "user add", ...
+  const char* summary;
+  const char* usage;  // the full --help text
+  void (*run)(const std::vector<std::string>& args, Platform& platform);
+};
+
+void RunNew(const std::vector<std::string>& args, Platform& platform);
+void RunUserAdd(const std::vector<std::string>& args, Platform& platform);
+void RunDump(const std::vector<std::string>& args, Platform& platform);
+void RunAct(const std::vector<std::string>& args, Platform& platform);
+
+extern const char kNewUsage[];
+extern const char kUserAddUsage[];
+extern const char kDumpUsage[];
+extern const char kActUsage[];
+
+}  // namespace vardolin::vrealm
+
+#endif  // VARDOLIN_VREALM_COMMANDS_H_

@@ -1,0 +1,298 @@
+// vrealm dump: any record file of a realm, a transit file or a stored
+// netmail message, as a readable table or as JSON.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/coding.h"
+#include "platform/file_system.h"
+#include "transit/netmail.h"
+#include "transit/payload_layouts.h"
+#include "transit/record_types.h"
+#include "vrealm/args.h"
+#include "vrealm/commands.h"
+#include "vrealm/record_layouts.h"
+
+namespace vardolin::vrealm {
+
+const char kDumpUsage[] =
+    "Usage: vrealm dump [--json] FILE...\n"
+    "Shows record files (vcfg.dat, vusr.dat, vidx.dat, valias.dat,\n"
+    "vmsghead.dat, vmsgtext.dat, vgame.dat, vagent.dat, vmit.dat), transit\n"
+    "files (Vtransit.dat and VN*.* packets: groups with their decoded headers\n"
+    "and payloads) and stored netmail messages (*.msg), field by field.\n"
+    "The kind of file is taken from its name.\n\n"
+    "  --json   one JSON object per file instead of tables\n";
+
+namespace {
+
+struct Field {
+  std::string name;
+  std::string value;
+  bool number = false;
+};
+
+struct Record {
+  int64_t number = 0;
+  std::string kind;  // "file header", "group header", payload name ...
+  int64_t group = 0;  // transit: group the record belongs to, 0 = none
+  size_t bytes = 0;   // bytes present, less than the record size when cut
+  std::vector<Field> fields;
+};
+
+struct Dump {
+  std::string file;
+  std::string kind;
+  size_t record_size = 0;
+  int64_t length = 0;
+  std::vector<Record> records;
+  std::string text;  // netmail message text
+};
+
+bool IsNumberKind(FieldKind k) {
+  return k == FieldKind::kInt16 || k == FieldKind::kInt32;
+}
+
+std::vector<Field> FieldsOf(std::span<const PayloadField> fields,
+                            std::string_view rec) {
+  std::vector<Field> out;
+  for (const PayloadField& f : fields)
+    out.push_back({f.name, FormatField(f, rec), IsNumberKind(f.kind)});
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// Control characters of a message text made visible.
+std::string Visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (b < 32) {
+      out += '^';
+      out += static_cast<char>('@' + b);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> Slices(std::string_view data, size_t size) {
+  std::vector<std::string_view> out;
+  for (size_t off = 0; off < data.size(); off += size)
+    out.push_back(data.substr(off, size));
+  return out;
+}
+
+void DumpRecords(const RecordLayout& layout, std::string_view data, Dump* d) {
+  d->kind = layout.name;
+  d->record_size = layout.record_size;
+  int64_t n = 0;
+  for (std::string_view rec : Slices(data, layout.record_size)) {
+    Record r;
+    r.number = ++n;
+    r.bytes = rec.size();
+    r.fields = FieldsOf(layout.fields, rec);
+    d->records.push_back(std::move(r));
+  }
+}
+
+void DumpGame(std::string_view data, Dump* d) {
+  d->kind = "game data";
+  d->record_size = 100;
+  int64_t n = 0;
+  for (std::string_view rec : Slices(data, 100)) {
+    const RecordLayout& layout = GameLayoutForRecord(++n);
+    Record r;
+    r.number = n;
+    r.kind = layout.name;
+    r.bytes = rec.size();
+    r.fields = FieldsOf(layout.fields, rec);
+    d->records.push_back(std::move(r));
+  }
+}
+
+void DumpTransit(std::string_view data, Dump* d) {
+  d->kind = "transit";
+  d->record_size = 84;
+  int64_t n = 0, group = 0;
+  for (std::string_view rec : Slices(data, 84)) {
+    Record r;
+    r.number = ++n;
+    r.bytes = rec.size();
+    int16_t type = DecodeInt16(rec, 0);
+    if (n == 1) {
+      r.kind = type == 0 ? "file header" : "file header missing (type " +
+                                               std::to_string(type) + ")";
+      r.fields = FieldsOf(TransitHeaderLayout().fields, rec);
+    } else if (type == 1 || type == 999) {
+      r.kind = "group header";
+      r.group = ++group;
+      r.fields = FieldsOf(TransitHeaderLayout().fields, rec);
+    } else {
+      r.group = group;
+      const PayloadLayout* layout = FindPayloadLayout(type);
+      std::string name(RecordTypeName(type));
+      r.kind = "type " + std::to_string(type) + (name.empty() ? "" : " " + name);
+      r.fields.push_back({"RecordType", std::to_string(type), true});
+      if (layout != nullptr) {
+        auto more = FieldsOf(layout->fields, rec);
+        r.fields.insert(r.fields.end(), more.begin(), more.end());
+      } else {
+        r.fields.push_back({"Bytes", Hex(rec.substr(2)), false});
+      }
+    }
+    d->records.push_back(std::move(r));
+  }
+}
+
+void DumpNetmail(std::string_view data, Dump* d) {
+  NetmailMessage m = NetmailMessage::Decode(data);
+  d->kind = "netmail message";
+  Record r;
+  r.number = 1;
+  r.bytes = data.size();
+  auto num = [](int64_t v) { return std::to_string(v); };
+  r.fields = {
+      {"FromName", m.FromName, false},       {"ToName", m.ToName, false},
+      {"Subject", m.Subject, false},         {"DateTime", m.DateTime, false},
+      {"TimesRead", num(m.TimesRead), true}, {"DestNode", num(m.DestNode), true},
+      {"OrigNode", num(m.OrigNode), true},   {"Cost", num(m.Cost), true},
+      {"OrigNet", num(m.OrigNet), true},     {"DestNet", num(m.DestNet), true},
+      {"DateWritten", num(m.DateWritten), true},
+      {"DateArrived", num(m.DateArrived), true},
+      {"ReplyTo", num(m.ReplyTo), true},
+  };
+  char attr[16];
+  std::snprintf(attr, sizeof attr, "0x%04X", m.Attribute);
+  r.fields.push_back({"Attribute", attr, false});
+  r.fields.push_back({"NextReply", num(m.NextReply), true});
+  d->records.push_back(std::move(r));
+  d->text = m.Text;
+}
+
+std::string JsonString(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    auto b = static_cast<uint8_t>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (b < 32 || b == 127) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", b);
+      out += buf;
+    } else {
+      out += c;  // code page 437; the console shows it as UTF-8
+    }
+  }
+  return out + "\"";
+}
+
+void PrintTable(const Dump& d, Console& out) {
+  std::string head = d.file + ": " + d.kind + ", " + std::to_string(d.length) + " bytes";
+  if (d.record_size > 0) {
+    head += ", " + std::to_string(d.records.size()) + " record" +
+            (d.records.size() == 1 ? "" : "s") + " of " +
+            std::to_string(d.record_size) + " bytes";
+  }
+  out.PrintLine(head);
+  for (const Record& r : d.records) {
+    std::string line = "Record " + std::to_string(r.number);
+    if (!r.kind.empty()) line += ": " + r.kind;
+    if (r.group > 0) line += " (group " + std::to_string(r.group) + ")";
+    if (d.record_size > 0 && r.bytes < d.record_size)
+      line += " [cut short: " + std::to_string(r.bytes) + " bytes]";
+    out.PrintLine(line);
+    size_t width = 0;
+    for (const Field& f : r.fields) width = std::max(width, f.name.size());
+    for (const Field& f : r.fields) {
+      out.PrintLine("  " + f.name + std::string(width - f.name.size() + 2, ' ') +
+                    (f.number ? f.value : "\"" + f.value + "\""));
+    }
+  }
+  if (d.kind == "netmail message") out.PrintLine("Text: " + Visible(d.text));
+}
+
+void PrintJson(const Dump& d, Console& out) {
+  std::string j = "{\"file\": " + JsonString(d.file) + ", \"kind\": " +
+                  JsonString(d.kind) + ", \"length\": " + std::to_string(d.length);
+  if (d.record_size > 0) j += ", \"record_size\": " + std::to_string(d.record_size);
+  j += ", \"records\": [";
+  bool first_rec = true;
+  for (const Record& r : d.records) {
+    j += first_rec ? "\n  " : ",\n  ";
+    first_rec = false;
+    j += "{\"record\": " + std::to_string(r.number);
+    if (!r.kind.empty()) j += ", \"kind\": " + JsonString(r.kind);
+    if (r.group > 0) j += ", \"group\": " + std::to_string(r.group);
+    if (d.record_size > 0 && r.bytes < d.record_size)
+      j += ", \"bytes\": " + std::to_string(r.bytes);
+    j += ", \"fields\": {";
+    bool first = true;
+    for (const Field& f : r.fields) {
+      if (!first) j += ", ";
+      first = false;
+      j += JsonString(f.name) + ": " + (f.number ? f.value : JsonString(f.value));
+    }
+    j += "}}";
+  }
+  j += "]";
+  if (d.kind == "netmail message") j += ", \"text\": " + JsonString(d.text);
+  j += "}";
+  out.PrintLine(j);
+}
+
+}  // namespace
+
+void RunDump(const std::vector<std::string>& argv, Platform& platform) {
+  OptionSpec spec;
+  spec.flags = {"json"};
+  Args args(argv, spec);
+  if (args.positional().empty()) throw UsageError("name at least one FILE");
+  FileSystem& fs = *platform.fs;
+  // Check every name first, so that no half of the output precedes an error.
+  for (const std::string& file : args.positional()) {
+    if (!fs.Exists(file)) throw UsageError("no such file: " + file);
+    if (KindOfFile(file) == FileKind::kUnknown)
+      throw UsageError("not a file kind the kit knows: " + file);
+  }
+  bool json = args.Flag("json");
+  for (const std::string& file : args.positional()) {
+    std::string data = ReadWholeFile(fs, file);
+    Dump d;
+    d.file = file;
+    d.length = static_cast<int64_t>(data.size());
+    FileKind kind = KindOfFile(file);
+    if (const RecordLayout* layout = LayoutOf(kind)) {
+      DumpRecords(*layout, data, &d);
+    } else if (kind == FileKind::kGame) {
+      DumpGame(data, &d);
+    } else if (kind == FileKind::kTransit) {
+      DumpTransit(data, &d);
+    } else {
+      DumpNetmail(data, &d);
+    }
+    if (json)
+      PrintJson(d, *platform.console);
+    else
+      PrintTable(d, *platform.console);
+  }
+}
+
+}  // namespace vardolin::vrealm

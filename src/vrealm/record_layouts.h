@@ -1,0 +1,59 @@
+#ifndef VARDOLIN_VREALM_RECORD_LAYOUTS_H_
+#define VARDOLIN_VREALM_RECORD_LAYOUTS_H_
+
+// The field layouts of the record files, as data, so that the realm kit can
+// show any record field by field and set fields by name. The record structs
+// of src/data remain what the programs use; a test keeps both in step.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "transit/payload_layouts.h"
+
+namespace vardolin::vrealm {
+
+struct RecordLayout {
+  const char* name;  // what the records are, e.g. "user"
+  size_t record_size;
+  std::span<const PayloadField> fields;
+};
+
+const RecordLayout& ConfigLayout();
+const RecordLayout& UserLayout();
+const RecordLayout& IndexLayout();
+const RecordLayout& AliasLayout();
+const RecordLayout& MsgHeadLayout();
+const RecordLayout& MsgTextLayout();
+const RecordLayout& AgentLayout();
+const RecordLayout& MitLayout();
+// Transit file header and group header records share one layout.
+const RecordLayout& TransitHeaderLayout();
+// VGAME.DAT: the layout of record n depends on its section.
+const RecordLayout& GameLayoutForRecord(int64_t n);
+
+// The kind of file a name stands for.
+enum class FileKind {
+  kUnknown,
+  kConfig,
+  kUser,
+  kIndex,
+  kAlias,
+  kMsgHead,
+  kMsgText,
+  kGame,
+  kAgent,
+  kMit,
+  kTransit,  // Vtransit.dat and VN*.* packets
+  kNetmail,  // *.msg
+};
+
+// From the file name alone (letter case ignored).
+FileKind KindOfFile(const std::string& name);
+// The layout of a plain record file kind; nullptr for game, transit and
+// netmail files, which need more than one layout.
+const RecordLayout* LayoutOf(FileKind kind);
+
+}  // namespace vardolin::vrealm
+
+#endif  // VARDOLIN_VREALM_RECORD_LAYOUTS_H_

@@ -1,0 +1,257 @@
+// The realm kit end to end: the real binary on temporary directories.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/config_record.h"
+#include "data/index_record.h"
+#include "data/user_record.h"
+#include "tests/support/test_support.h"
+#include "transit/transit_header.h"
+
+namespace vardolin {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::map<std::string, std::string> kNow = {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
+
+RunResult Vrealm(const std::vector<std::string>& args, const std::string& cwd) {
+  return RunProgram("vrealm", args, cwd, "", kNow);
+}
+
+std::vector<std::string> Records(const std::string& bytes, size_t size) {
+  std::vector<std::string> out;
+  for (size_t off = 0; off + size <= bytes.size(); off += size)
+    out.push_back(bytes.substr(off, size));
+  return out;
+}
+
+class VrealmTest : public ::testing::Test {
+ protected:
+  std::string Realm() { return dir_ / "realm"; }
+  TempDir dir_;
+};
+
+TEST_F(VrealmTest, NewMakesARealmTheNetManagersAccept) {
+  RunResult r = Vrealm({"new", Realm()}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+
+  ConfigRecord cfg = ConfigRecord::Decode(ReadFileBytes(Realm() + "/vcfg.dat"));
+  EXPECT_EQ(cfg.Version, "2.21");
+  EXPECT_EQ(cfg.NetId, "01");
+  EXPECT_EQ(cfg.LocalZone, 1);
+  EXPECT_EQ(cfg.LocalNode, 1);
+  EXPECT_EQ(cfg.DataPath, "data/");
+
+  // This realm, and the coordinator that is also its uplink.
+  auto idx = Records(ReadFileBytes(Realm() + "/data/vidx.dat"), IndexRecord::kRecordSize);
+  ASSERT_EQ(idx.size(), 2u);
+  IndexRecord own = IndexRecord::Decode(idx[0]);
+  IndexRecord coord = IndexRecord::Decode(idx[1]);
+  EXPECT_EQ(own.RoutingCode, kRouteThisNode);
+  EXPECT_EQ(coord.RoutingCode, kRouteDefaultOutbound);
+  EXPECT_EQ(coord.NodeStatus, kNodeCoordinator);
+  EXPECT_EQ(own.Connect(), coord.Address());
+
+  auto aliases = Records(ReadFileBytes(Realm() + "/valias.dat"), AliasRecord::kRecordSize);
+  ASSERT_EQ(aliases.size(), 10u);
+  for (const std::string& a : aliases) EXPECT_FALSE(AliasRecord::Decode(a).IsUsed());
+
+  EXPECT_EQ(ReadFileBytes(Realm() + "/vgame.dat").size() % 100, 0u);
+  EXPECT_GE(ReadFileBytes(Realm() + "/vgame.dat").size(), 349u * 100);
+  for (const char* f : {"vusr.dat", "vmit.dat", "data/vmsghead.dat", "data/vmsgtext.dat",
+                        "data/Vtransit.dat", "data/vagent.dat"})
+    EXPECT_TRUE(testing::FileExists(Realm() + "/" + f)) << f;
+  for (const char* d : {"inbound", "outbound", "netmail", "work", "text"})
+    EXPECT_TRUE(testing::FileExists(Realm() + "/" + d)) << d;
+
+  // A second realm in the same place is refused, the first left alone.
+  std::string before = ReadFileBytes(Realm() + "/vcfg.dat");
+  EXPECT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 2);
+  EXPECT_EQ(ReadFileBytes(Realm() + "/vcfg.dat"), before);
+}
+
+TEST_F(VrealmTest, NodesAreRoutedFromTheirConnectAddresses) {
+  // 1:100/1 is the hub; 2 hangs below it and 4 below 2; 3 is its uplink.
+  testing::WriteFileBytes(dir_ / "nodes.txt",
+                          "# the network\n"
+                          "1:100/3, name=Uplink Realm, status=10\n"
+                          "1:100/1, connect=1:100/3\n"
+                          "1:100/2, connect=1:100/1, archiver=z, mail=hold\n"
+                          "1:100/4, connect=1:100/2\n"
+                          "1:100/5, connect=1:100/3\n");
+  RunResult r = Vrealm({"new", Realm(), "--nodes", dir_ / "nodes.txt", "--name", "Hub"},
+                       dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  auto idx = Records(ReadFileBytes(Realm() + "/data/vidx.dat"), IndexRecord::kRecordSize);
+  ASSERT_EQ(idx.size(), 5u);
+  struct Want {
+    int16_t node, routing;
+  } want[] = {{3, kRouteDefaultOutbound}, {1, kRouteThisNode}, {2, kRouteDirect},
+              {4, 3},  // via record 3, the downlink 1:100/2
+              {5, 1}};  // unresolved: through the default outbound, record 1
+  for (size_t i = 0; i < 5; ++i) {
+    IndexRecord rec = IndexRecord::Decode(idx[i]);
+    EXPECT_EQ(rec.IdxNode, want[i].node) << i;
+    EXPECT_EQ(rec.RoutingCode, want[i].routing) << i;
+  }
+  IndexRecord two = IndexRecord::Decode(idx[2]);
+  EXPECT_EQ(two.Archiver, 'Z');
+  EXPECT_EQ(two.MailType, kMailHold);
+  EXPECT_EQ(IndexRecord::Decode(idx[1]).BbsName, "Hub");
+}
+
+TEST_F(VrealmTest, BadArgumentsAreRefusedWithAClearLine) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"new"}, "exactly one realm DIR"},
+      {{"new", "x", "--address", "1:100"}, "zone:net/node"},
+      {{"new", "x", "--address", "1:100/99999"}, "between"},
+      {{"new", "x", "--net-id", "abc"}, "--net-id"},
+      {{"new", "x", "--bogus"}, "unknown option --bogus"},
+      {{"new", "x", "--node", "1:100/7,color=red"}, "unknown node setting"},
+      {{"user", "add", "nowhere", "--name", "A", "--handle", "B"}, "no realm"},
+      {{"dump", "missing.dat"}, "no such file"},
+      {{"act", "x", "3", "--to", "1:1/1"}, "written by the network programs"},
+      {{"frobnicate"}, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Vrealm(c.args, dir_.path());
+    EXPECT_EQ(r.exit_code, 2) << c.args[0];
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(VrealmTest, EveryCommandHasHelp) {
+  for (std::vector<std::string> cmd : std::vector<std::vector<std::string>>{
+           {"--help"}, {"new", "--help"}, {"user", "add", "--help"},
+           {"dump", "--help"}, {"act", "--help"}}) {
+    RunResult r = Vrealm(cmd, dir_.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("Usage: vrealm", 0), 0u) << r.out;
+  }
+}
+
+TEST_F(VrealmTest, UserAddAppendsPlayersWithStartingValues) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  RunResult r = Vrealm({"user", "add", Realm(), "--name", "Alice Smith", "--handle",
+                        "^WLady ^GAlys", "--gender", "F", "--soldiers", "150"},
+                       dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  r = Vrealm({"user", "add", Realm(), "--name", "Bob", "--handle", "Sir Bob", "--set",
+              "GoldInVault=777"},
+             dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("User 2"), std::string::npos);
+  auto users = Records(ReadFileBytes(Realm() + "/vusr.dat"), UserRecord::kRecordSize);
+  ASSERT_EQ(users.size(), 2u);
+  UserRecord alice = UserRecord::Decode(users[0]);
+  EXPECT_EQ(alice.Handle, "^WLady ^GAlys");
+  EXPECT_EQ(alice.Gender, 'F');
+  EXPECT_EQ(alice.Soldiers, 150);
+  EXPECT_EQ(alice.Barracks, 2);  // room for the soldiers
+  EXPECT_EQ(alice.LastLogon, 1997064);
+  EXPECT_EQ(alice.JoinDate, 1997064);
+  EXPECT_TRUE(alice.IsActive());
+  EXPECT_FALSE(alice.IsAgent());
+  EXPECT_EQ(PlayerScore(alice), 500 + 150);
+  EXPECT_EQ(UserRecord::Decode(users[1]).GoldInVault, 777);
+}
+
+TEST_F(VrealmTest, A220RealmGetsTheOlderUserLayout) {
+  ASSERT_EQ(Vrealm({"new", Realm(), "--version", "2.20"}, dir_.path()).exit_code, 0);
+  EXPECT_EQ(ConfigRecord::Decode(ReadFileBytes(Realm() + "/vcfg.dat")).Version, "2.20");
+  ASSERT_EQ(Vrealm({"user", "add", Realm(), "--name", "Old", "--handle", "Timer"},
+                   dir_.path())
+                .exit_code,
+            0);
+  std::string rec = ReadFileBytes(Realm() + "/vusr.dat");
+  ASSERT_EQ(rec.size(), UserRecord::kRecordSize);
+  EXPECT_EQ(rec.substr(UserRecord::kV221FieldsOffset, UserRecord::kV221FieldsWidth),
+            std::string(10, ' '));
+}
+
+TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  RunResult r = Vrealm({"act", Realm(), "9", "--to", "1:100/100", "--player", "Alice Smith",
+                        "--handle", "Far Player", "--gender", "F", "--line", "Hello there.",
+                        "--line", "Second line.", "Recipient=Far Player",
+                        "Sender=Lady Alys"},
+                       dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  auto recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
+  ASSERT_EQ(recs.size(), 5u);  // file header, group header, missive, two lines
+  TransitHeader file = TransitHeader::Decode(recs[0]);
+  EXPECT_EQ(file.RecordType, kFileHeaderRecord);
+  EXPECT_EQ(file.Text2, "DON'T edit this file");
+  TransitHeader group = TransitHeader::Decode(recs[1]);
+  EXPECT_EQ(group.RecordType, kGroupHeaderRecord);
+  EXPECT_EQ(group.Origin, (NodeAddress{1, 100, 1}));
+  EXPECT_EQ(group.Destination, (NodeAddress{1, 100, 100}));
+  EXPECT_EQ(group.Text1, "Alice Smith");
+  EXPECT_EQ(group.SenderGender, 'F');
+  EXPECT_EQ(group.Date, 1997064);
+  EXPECT_EQ(group.Time, 1435);
+  EXPECT_EQ(group.Processed, 0);
+  EXPECT_EQ(group.Checksum, CSumHeader(recs[1]));
+  EXPECT_EQ(recs[2].substr(0, 2), std::string("\x09\x00", 2));
+  EXPECT_EQ(recs[2].substr(6, 20), "Far Player          ");
+  EXPECT_EQ(recs[3].substr(0, 2), std::string("\x0A\x00", 2));
+  EXPECT_EQ(recs[3].substr(6, 14), "Hello there.  ");
+  // A bad field writes nothing.
+  std::string before = ReadFileBytes(Realm() + "/data/Vtransit.dat");
+  r = Vrealm({"act", Realm(), "17", "--to", "1:100/100", "Barracks=lots"}, dir_.path());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(ReadFileBytes(Realm() + "/data/Vtransit.dat"), before);
+}
+
+TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  ASSERT_EQ(Vrealm({"user", "add", Realm(), "--name", "Alice", "--handle", "Alys"},
+                   dir_.path())
+                .exit_code,
+            0);
+  ASSERT_EQ(Vrealm({"act", Realm(), "17", "--to", "1:100/100", "Barracks=5"}, dir_.path())
+                .exit_code,
+            0);
+  struct Case {
+    const char* file;
+    std::vector<const char*> shows;
+  } cases[] = {
+      {"vcfg.dat", {"configuration", "NetId  ", "\"01\"", "Version", "\"2.21\""}},
+      {"vusr.dat", {"1 record of 350 bytes", "UserName", "\"Alice\""}},
+      {"data/vidx.dat", {"2 records", "RoutingCode", "32500", "-1"}},
+      {"valias.dat", {"10 records", "AliasFromZone"}},
+      {"vgame.dat", {"armour", "weapon", "monster", "level", "\"God\"", "covert operation"}},
+      {"data/Vtransit.dat", {"file header", "group header (group 1)", "type 17", "Barracks", "5"}},
+      {"data/vmsghead.dat", {"0 records"}},
+      {"vmit.dat", {"0 records"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Vrealm({"dump", Realm() + "/" + c.file}, dir_.path());
+    ASSERT_EQ(r.exit_code, 0) << c.file << r.out;
+    for (const char* s : c.shows) EXPECT_NE(r.out.find(s), std::string::npos) << c.file << ": " << s;
+  }
+  RunResult j = Vrealm({"dump", "--json", Realm() + "/vusr.dat"}, dir_.path());
+  ASSERT_EQ(j.exit_code, 0);
+  EXPECT_NE(j.out.find("\"UserName\": \"Alice\""), std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("\"GoldInHand\": 100"), std::string::npos) << j.out;
+}
+
+TEST_F(VrealmTest, DumpOfATruncatedFileSaysSo) {
+  testing::WriteFileBytes(dir_ / "vusr.dat", std::string(500, 'x'));
+  RunResult r = Vrealm({"dump", dir_ / "vusr.dat"}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Record 2 [cut short: 150 bytes]"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace vardolin
