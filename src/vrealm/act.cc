@@ -121,10 +121,23 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   h.Encode(&header_bytes);
   h.Checksum = CSumHeader(header_bytes);
   h.Encode(&header_bytes);
-  std::string payload = header_bytes;  // undefined bytes hold the header's
+  // Bytes no field defines hold the header's, as the game's one record
+  // buffer leaves them; defined fields not given are 0 or blank.
+  std::string payload = header_bytes;
   EncodeInt16(&payload, 0, type);
+  for (const PayloadField& f : layout->fields) {
+    bool number = f.kind == FieldKind::kInt16 || f.kind == FieldKind::kInt32;
+    SetField(f, &payload, number ? "0" : f.kind == FieldKind::kRaw ? std::string(2 * f.width, '0') : "",
+             nullptr);
+  }
   if (layout->check == CheckKind::kHeaderChecksum) EncodeInt32(&payload, 2, h.Checksum);
-  if (layout->check == CheckKind::kZero) EncodeInt32(&payload, 2, 0);
+  if (type == kMissive) {
+    // A missive as the game posts it: dated now, live, from a player.
+    SetByName(*layout, &payload, "Date", std::to_string(h.Date));
+    SetByName(*layout, &payload, "Time", std::to_string(h.Time));
+    SetByName(*layout, &payload, "MsgStatus", "1");
+    SetByName(*layout, &payload, "Word43", "1");
+  }
   for (size_t i = 2; i < pos.size(); ++i) {
     size_t eq = pos[i].find('=');
     if (eq == std::string::npos) throw UsageError("a field is FIELD=VALUE, not " + pos[i]);
