@@ -1,0 +1,43 @@
+#ifndef VARDOLIN_TRANSIT_TRANSIT_FILE_H_
+#define VARDOLIN_TRANSIT_TRANSIT_FILE_H_
+
+// Walking the container: record 1 is the file header; from record 2 on, a
+// group is a group header and every record up to the next group header or
+// the end of the file. The helpers read through the file's one record
+// buffer, so they leave in it the last record they read.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/record_file.h"
+#include "transit/transit_header.h"
+
+namespace vardolin {
+
+// The readers differ in what they take for a group header.
+enum class GroupHeaderRule {
+  kWriters,  // type 1 only: the outbound manager and maintenance
+  kInbound,  // 1 or 999
+};
+
+bool IsGroupHeader(int16_t type, GroupHeaderRule rule);
+
+// Writes `header` as record 1 when the file is empty; whether it did.
+bool EnsureFileHeader(RecordFile& file, const TransitHeader& header);
+
+struct TransitGroup {
+  int64_t header = 0;  // record number of the group header
+  int64_t last = 0;    // its last record (the header itself when empty)
+  bool operator==(const TransitGroup&) const = default;
+};
+
+// The last record of the group whose header is record `header`.
+int64_t GroupLastRecord(RecordFile& file, int64_t header, GroupHeaderRule rule);
+
+// Every group of the file, in order. Records between the file header and
+// the first group header belong to none.
+std::vector<TransitGroup> ListGroups(RecordFile& file, GroupHeaderRule rule);
+
+}  // namespace vardolin
+
+#endif  // VARDOLIN_TRANSIT_TRANSIT_FILE_H_
