@@ -6,17 +6,20 @@ namespace vardolin {
 namespace {
 
 struct SplitPath {
-  std::string dir;   // as given, without the final separator; may be empty
+  std::string dir;  // as given, without the final separator (but "/"); may be empty
   std::string name;
   std::string Join(std::string_view n) const {
-    return dir.empty() ? std::string(n) : dir + "/" + std::string(n);
+    if (dir.empty()) return std::string(n);
+    return dir + (dir.back() == '/' || dir.back() == '\\' ? "" : "/") +
+           std::string(n);
   }
 };
 
 SplitPath Split(const std::string& path) {
   size_t sep = path.find_last_of("/\\");
   if (sep == std::string::npos) return {"", path};
-  return {path.substr(0, sep), path.substr(sep + 1)};
+  // A file in the root keeps its root.
+  return {path.substr(0, sep == 0 ? 1 : sep), path.substr(sep + 1)};
 }
 
 // The packet names come from other realms: one an archiver could read as a
