@@ -1,0 +1,72 @@
+#include "transit/transit_file.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/coding.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace vardolin {
+namespace {
+
+std::string Rec(int16_t type) {
+  std::string rec(84, 'x');
+  EncodeInt16(&rec, 0, type);
+  return rec;
+}
+
+TEST(TransitFileTest, Groups) {
+  using R = GroupHeaderRule;
+  struct Case {
+    const char* what;
+    std::vector<int16_t> types;  // record 2 on; record 1 is the file header
+    R rule;
+    std::vector<TransitGroup> want;
+  };
+  const Case cases[] = {
+      {"file header only", {}, R::kWriters, {}},
+      {"two groups", {1, 2, 10, 1, 9}, R::kWriters, {{2, 4}, {5, 6}}},
+      {"header last", {1, 2, 1}, R::kWriters, {{2, 3}, {4, 4}}},
+      {"empty groups", {1, 1}, R::kWriters, {{2, 2}, {3, 3}}},
+      {"records before the first header", {2, 3, 1, 4}, R::kWriters, {{4, 5}}},
+      {"999 for the writers", {1, 999, 2}, R::kWriters, {{2, 4}}},
+      {"999 inbound", {1, 999, 2}, R::kInbound, {{2, 2}, {3, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    std::string bytes = Rec(0);
+    for (int16_t t : c.types) bytes += Rec(t);
+    testing::WriteFileBytes(dir / "vtransit.dat", bytes);
+    auto fs = NewPosixFileSystem();
+    RecordFile file(*fs, dir / "Vtransit.dat", kTransitRecordSize);
+    EXPECT_EQ(ListGroups(file, c.rule), c.want);
+  }
+}
+
+TEST(TransitFileTest, FileHeaderOnlyWhenEmpty) {
+  testing::TempDir dir;
+  auto fs = NewPosixFileSystem();
+  const TransitHeader header = LocalFileHeader({99, 100, 5}, "01", 1997064, 1435);
+  {
+    RecordFile file(*fs, dir / "Vtransit.dat", kTransitRecordSize);
+    EXPECT_TRUE(EnsureFileHeader(file, header));
+    EXPECT_EQ(file.Count(), 1);
+    file.buffer() = Rec(1);
+    EXPECT_EQ(file.Append(), 2);
+    EXPECT_FALSE(EnsureFileHeader(file, header));
+    EXPECT_EQ(file.Count(), 2);
+  }
+  std::string bytes = testing::ReadFileBytes(dir / "Vtransit.dat");
+  ASSERT_EQ(bytes.size(), 168u);
+  EXPECT_EQ(TransitHeader::Decode(bytes.substr(0, 84)).Text1,
+            "Vardolin Transit.");
+  EXPECT_EQ(bytes.substr(84), Rec(1));
+}
+
+}  // namespace
+}  // namespace vardolin
