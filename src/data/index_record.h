@@ -37,6 +37,10 @@ struct NodeAddress {
 // "zone:net/node" with plain digits, as every text shows an address.
 std::string AddressText(const NodeAddress& a);
 
+// An address stored as three int16 values (zone, net, node) at `offset`.
+NodeAddress DecodeAddress(std::string_view rec, size_t offset);
+void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a);
+
 // RoutingCode values. 1..kRouteViaMax route through that index record.
 inline constexpr int16_t kRouteThisNode = 32500;
 inline constexpr int16_t kRouteDefaultOutbound = -1;

@@ -11,17 +11,6 @@ void Grow(std::string* rec) {
   if (rec->size() < kSize) rec->resize(kSize, '\0');
 }
 
-NodeAddress DecodeAddress(std::string_view rec, size_t offset) {
-  return {DecodeInt16(rec, offset), DecodeInt16(rec, offset + 2),
-          DecodeInt16(rec, offset + 4)};
-}
-
-void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a) {
-  EncodeInt16(rec, offset, a.zone);
-  EncodeInt16(rec, offset + 2, a.net);
-  EncodeInt16(rec, offset + 4, a.node);
-}
-
 }  // namespace
 
 int32_t PayloadCheck(std::string_view rec) { return DecodeInt32(rec, 2); }

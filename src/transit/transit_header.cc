@@ -6,17 +6,6 @@
 namespace vardolin {
 namespace {
 
-NodeAddress DecodeAddress(std::string_view rec, size_t offset) {
-  return {DecodeInt16(rec, offset), DecodeInt16(rec, offset + 2),
-          DecodeInt16(rec, offset + 4)};
-}
-
-void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a) {
-  EncodeInt16(rec, offset, a.zone);
-  EncodeInt16(rec, offset + 2, a.net);
-  EncodeInt16(rec, offset + 4, a.node);
-}
-
 TransitHeader FileHeader(const NodeAddress& local, std::string_view net_id,
                          int32_t date, int16_t time) {
   TransitHeader h;
