@@ -9,6 +9,7 @@
 #include "data/index_record.h"
 #include "data/user_record.h"
 #include "tests/support/test_support.h"
+#include "transit/netmail.h"
 #include "transit/transit_header.h"
 
 namespace vardolin {
@@ -234,7 +235,17 @@ TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
       {"data/Vtransit.dat", {"file header", "group header (group 1)", "type 17", "Barracks", "5"}},
       {"data/vmsghead.dat", {"0 records"}},
       {"vmit.dat", {"0 records"}},
+      {"data/vmsgtext.dat", {"message text", "0 records"}},
+      {"data/vagent.dat", {"agent", "0 records"}},
+      {"netmail/2.msg", {"netmail message", "Subject", "\"outbound/VN001002.01A\"",
+                         "0x0191", "Text: ^AINTL 1:100/100 1:100/1\\r"}},
   };
+  NetmailMessage m;
+  m.FromName = "Vardolin Net Manager";
+  m.Subject = "outbound/VN001002.01A";
+  m.Attribute = 0x0191;
+  m.Text = "\x01INTL 1:100/100 1:100/1\r\x01" "FLAGS KFS\r\r\n";
+  testing::WriteFileBytes(Realm() + "/netmail/2.msg", m.Encode());
   for (const Case& c : cases) {
     RunResult r = Vrealm({"dump", Realm() + "/" + c.file}, dir_.path());
     ASSERT_EQ(r.exit_code, 0) << c.file << r.out;
