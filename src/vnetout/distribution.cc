@@ -1,0 +1,202 @@
+// Stages 2 to 4: the walk through the local transit file that hands every
+// group to its outbound node.
+
+#include <cstdio>
+#include <string>
+
+#include "data/coding.h"
+#include "data/index_record.h"
+#include "data/julian.h"
+#include "data/node_index.h"
+#include "data/number_text.h"
+#include "platform/checked.h"
+#include "transit/transit_file.h"
+#include "vnetout/steps.h"
+
+namespace vardolin::vnetout {
+namespace {
+
+NodeAddress Aliased(const AliasRecord& a, const NodeAddress& addr) {
+  return addr == a.From() ? a.To() : addr;
+}
+
+// hhmm with leading zeros and ":" after the second digit.
+std::string TimeStampText(int16_t time) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%04d", static_cast<int>(time));
+  std::string t = digits;
+  return t.substr(0, 2) + ":" + t.substr(2);
+}
+
+[[noreturn]] void StopForRouting(VnetoutRun& run, const std::string& first) {
+  run.ShowAndLog(first);
+  run.ShowAndLog("Please run VM>Network>Routing to correct this error.");
+  throw RunStopped{};
+}
+
+// Follows the routing from the target's record to the node that gets the
+// packet; returns that node's record number, its record in the buffer.
+int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, IndexRecord rec) {
+  int16_t current = target_rec;
+  int64_t hops = 0;
+  while (rec.RoutingCode > 0) {
+    // A code naming no record would read past the index; stop, keeping
+    // every group, so the sysop can mend the index.
+    if (rec.RoutingCode > run.index_count) {
+      StopForRouting(run, "Err11 : Node " + AddressText(rec.Address()) +
+                              " is routed via index record " +
+                              Digits(rec.RoutingCode) +
+                              ", which is not on the index file.");
+    }
+    current = rec.RoutingCode;
+    run.index->Read(current);
+    rec = IndexRecord::Decode(run.index->buffer());
+    const std::string line = "   Redirecting Outbound to " + rec.BbsName +
+                             " - Node # " + Digits(current) + ".";
+    run.Show(line);
+    run.LogFull(line);
+    if (++hops > run.index_count) {
+      StopForRouting(run, "Err11 ... A loop exists in your routing definition.");
+    }
+  }
+  return current;
+}
+
+void MarkProcessed(VnetoutRun& run, int64_t header_position) {
+  run.transit->Read(header_position);
+  TransitHeader h = TransitHeader::Decode(run.transit->buffer());
+  h.Processed = 1;
+  h.Encode(&run.transit->buffer());
+  run.transit->Write(header_position);
+}
+
+// Steps 5 to 8 for an ordinary group; returns its last record.
+int64_t RouteGroup(VnetoutRun& run, int64_t position) {
+  const NodeAddress& target = run.group.target;
+  const std::string addr = AddressText(target);
+  const int16_t target_rec = FindNode(*run.index, target);
+  if (target_rec == 0) {
+    run.Show("Error : Destination node " + addr + " not found on Index file.");
+    run.Show("        To correct this problem, you can add the missing node to your");
+    run.Show("        Vardolin Manager (VM) alias list, routing mail for the node to");
+    run.Show("        the Realm where it should go.");
+    run.Show("        The outbound for this node has been trashed.");
+    run.Log("ALERT!! Destination node " + addr + " not found on Index file.");
+    run.Log("     This may be because your Index File is out of date and your Coordinator");
+    run.Log("     can supply you with a new one listing all realms. Alternatively, a node");
+    run.Log("     may have changed address without you being informed. You can add an");
+    run.Log("     Alias for the node, directing mail for it to the correct node, in this");
+    run.Log("     case to correct this problem.");
+    run.Log("     The outbound for this node has been trashed.");
+    return LastRecordOfGroup(run, position);
+  }
+  run.index->Read(target_rec);
+  const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
+  if (rec.RoutingCode == kRouteThisNode) {
+    run.Show("Error : Destination node " + addr + " defined as HOME realm!");
+    run.Show("        Please report this problem to the Author.");
+    run.Show("Bypassing ...");
+    run.Pause(5);
+    run.Log(" ");
+    run.Log("ERROR VNetOut-1 : Destination node " + addr +
+            " defined as HOME realm!");
+    run.Log("                  This record has been bypassed.");
+    run.Log(" ");
+    return LastRecordOfGroup(run, position);
+  }
+  const std::string line =
+      "   Transit Destination " + addr + " - " + rec.BbsName + ".";
+  run.Show(line);
+  run.LogFull(line);
+  const int16_t outbound_rec = OutboundNode(run, target_rec, rec);
+  return TossGroup(run, outbound_rec, position);
+}
+
+void Toss(VnetoutRun& run) {
+  Status(run, "Tossing transit data to Outbound files ...");
+  run.current_module = "MAIN";
+  for (int64_t position = 2; position < run.transit->Count(); ++position) {
+    run.current_module = "MAIN";
+    run.transit->Read(position);
+    const TransitHeader h = TransitHeader::Decode(run.transit->buffer());
+    run.group = CurrentGroup{};
+    run.group.header_position = position;
+    if (h.RecordType != kGroupHeaderRecord) {
+      run.ShowAndLog("Err05 : Expected Header record, got type " +
+                     NumberAsPrinted(h.RecordType) + ".");
+      run.Terminate();
+    }
+    run.Show("Record " + NumberAsPrinted(position) +
+             ": Outbound Header from " + AddressText(h.Origin));
+    run.Show("   Transit TimeStamp : " + ConvertJulian(h.Date) + " - " +
+             TimeStampText(h.Time));
+    if (h.Processed > 0) {
+      run.Show("Header already processed - bypassing.");
+      position = LastRecordOfGroup(run, position);
+      continue;
+    }
+    run.group = DecodeGroupHeader(run, h, position);
+    switch (OutboundHeaderKind(h)) {
+      case kKindScheduledInvasion:
+        position = SendInvasion(run, position);
+        break;
+      case kKindDeclaration:
+        position = PropogateDeclaration(run, position);
+        break;
+      case kKindAgentKill:
+        position = PropogateAgentKill(run, position);
+        break;
+      default:
+        position = RouteGroup(run, position);
+        break;
+    }
+    run.current_module = "MAIN";
+    if (run.group.mark) MarkProcessed(run, run.group.header_position);
+  }
+}
+
+}  // namespace
+
+CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
+                               int64_t position) {
+  CurrentGroup g;
+  g.header_position = position;
+  g.origin = header.Origin;
+  g.target = OutboundEffectiveDestination(header);
+  g.redirect = header.Redirect;
+  for (int64_t n = 1; n <= AliasRecord::kRecordCount; ++n) {
+    run.alias->Read(n);
+    const AliasRecord a = AliasRecord::Decode(run.alias->buffer());
+    if (!a.IsUsed()) continue;
+    g.origin = Aliased(a, g.origin);
+    g.target = Aliased(a, g.target);
+    g.redirect = Aliased(a, g.redirect);
+  }
+  g.date = header.Date;
+  g.time = header.Time;
+  g.text1 = Trim(header.Text1);
+  g.text2 = Trim(header.Text2);
+  g.sender_gender = header.SenderGender;
+  g.processed = header.Processed;
+  g.mark = true;
+  return g;
+}
+
+int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position) {
+  return GroupLastRecord(*run.transit, position, GroupHeaderRule::kWriters);
+}
+
+bool DistributeTransit(VnetoutRun& run) {
+  Status(run, "Searching Outbound Transit : VTRANSIT.DAT");
+  run.current_module = "MAIN";
+  if (run.transit->Count() < 2) {
+    run.Show("   No outbounds to process.");
+    run.Log("   No Outbound Transit records (VTRANSIT.DAT) to process.");
+    return false;
+  }
+  FilterReconRequests(run);
+  Toss(run);
+  return true;
+}
+
+}  // namespace vardolin::vnetout

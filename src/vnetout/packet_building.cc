@@ -1,0 +1,104 @@
+// Stage 4 step 8: the outbound node's packet, new or waiting, and the copy
+// of the group into it.
+
+#include <string>
+
+#include "data/index_record.h"
+#include "platform/checked.h"
+#include "platform/error.h"
+#include "transit/packet_name.h"
+#include "transit/transit_file.h"
+#include "transit/transit_header.h"
+#include "vnetout/steps.h"
+
+namespace vardolin::vnetout {
+namespace {
+
+constexpr int kLetters = 26;
+
+// A new packet for the node of index record `rec_number`: the next letter
+// whose name no file in the outbound directory has, so that no waiting or
+// foreign file is ever overwritten.
+OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
+                             IndexRecord rec) {
+  int16_t seq = rec.PacketSeq;
+  std::string name;
+  for (int tries = 0;; ++tries) {
+    if (tries == kLetters) {
+      run.ShowAndLog("ERROR : Every packet name for " +
+                     AddressText(rec.Address()) +
+                     " is taken in the outbound directory.");
+      run.ShowAndLog("        Let the mailer send them, then run VNETOUT again.");
+      throw RunStopped{};
+    }
+    seq = NextPacketSeq(seq);
+    name = PacketFileName(run.home_record, rec_number, run.config.NetId,
+                          PacketLetter(seq));
+    if (!IsPlainFileName(name)) {
+      run.ShowAndLog("ERROR : Packet name \"" + name +
+                     "\" would leave the outbound directory (NetId \"" +
+                     run.config.NetId + "\").");
+      run.ShowAndLog("        Correct the NetId with the Manager.");
+      throw RunStopped{};
+    }
+    if (!run.fs().Exists(run.outbound_prefix + name)) break;
+  }
+  rec.PacketSeq = seq;
+  rec.Encode(&run.index->buffer());
+  run.index->Write(rec_number);
+
+  const std::string path = run.outbound_prefix + name;
+  run.ShowAndLog("   Creating new outbound " + path);
+  OutboundPacket packet;
+  packet.file_name = name;
+  packet.destination = rec.Address();
+  packet.file = std::make_unique<RecordFile>(run.fs(), path,
+                                             kTransitRecordSize);
+  OutboundFileHeader(run.LocalAddress(), rec.Address(), run.config.NetId,
+                     run.today, ClockValue(run.Now()))
+      .Encode(&packet.file->buffer());
+  packet.file->Write(1);
+  run.packets.push_back(std::move(packet));
+  WriteFileAttach(run, name, rec.Address(), rec.MailType, rec.NodeFlag);
+  return run.packets.back();
+}
+
+}  // namespace
+
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
+  run.index->Read(outbound_rec);
+  const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
+  OutboundPacket* packet = nullptr;
+  for (OutboundPacket& p : run.packets) {
+    if (p.destination == rec.Address()) {
+      packet = &p;
+      break;
+    }
+  }
+  if (packet != nullptr) {
+    packet->update_count = CheckedAdd<int16_t>(packet->update_count, 1);
+    const std::string line =
+        "   Updating existing outbound " + run.outbound_prefix + packet->file_name;
+    run.Show(line);
+    run.LogFull(line);
+  } else {
+    packet = &CreatePacket(run, outbound_rec, rec);
+  }
+  RecordFile& out = *packet->file;
+  const int64_t last = LastRecordOfGroup(run, position);
+  int64_t at = out.Count();
+  for (int64_t n = position; n <= last; ++n) {
+    run.transit->Read(n);
+    out.buffer() = run.transit->buffer();
+    out.Write(++at);
+  }
+  return last;
+}
+
+}  // namespace vardolin::vnetout

@@ -1,0 +1,84 @@
+#ifndef VARDOLIN_VNETOUT_STEPS_H_
+#define VARDOLIN_VNETOUT_STEPS_H_
+
+// The steps of a run, in the order the run takes them. Each sets
+// run.current_module when it starts; a designed stop throws RunStopped.
+
+#include <string>
+#include <vector>
+
+#include "transit/transit_header.h"
+#include "vnetout/run_state.h"
+
+namespace vardolin::vnetout {
+
+// options.cc
+Options ParseOptions(const std::vector<std::string>& args);
+void ShowTitle(VnetoutRun& run);
+void ShowHelp(VnetoutRun& run);
+
+// status.cc: the stage heading, with the delay of "/D".
+void Status(VnetoutRun& run, const std::string& text);
+
+// startup.cc: opens the files, checks version, network and index, finds the
+// home and default outbound records, writes the log header.
+void StartUp(VnetoutRun& run);
+void NormalEnd(VnetoutRun& run);
+
+// redirection.cc: messages for agents sent on to their home realms.
+void RedirectMessages(VnetoutRun& run);
+
+// existing_packets.cc: stage 1.
+void TakeStockOfPackets(VnetoutRun& run);
+
+// distribution.cc: stages 2 to 4; false when there is nothing to toss.
+bool DistributeTransit(VnetoutRun& run);
+// The group header decoding with the alias table applied.
+CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
+                               int64_t position);
+// The last record of the group whose header is at `position`.
+int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position);
+
+// recon_filter.cc: stage 3.
+void FilterReconRequests(VnetoutRun& run);
+
+// packet_building.cc: hands the group at the current header position to the
+// outbound node's packet (index record `outbound_rec`, just read).
+// Returns the group's last record.
+int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position);
+// Whether a packet name can stand in the outbound directory as one file.
+bool IsPlainFileName(const std::string& name);
+
+// netmail.cc: the file attach of a new packet.
+void WriteFileAttach(VnetoutRun& run, const std::string& packet_name,
+                     const NodeAddress& node, int16_t mail_type,
+                     char node_flag);
+
+// broadcast.cc: kind 2 and kind 4 groups; return the last record handled.
+int64_t PropogateDeclaration(VnetoutRun& run, int64_t position);
+int64_t PropogateAgentKill(VnetoutRun& run, int64_t position);
+
+// transit_writing.cc: groups this run adds to the local transit file.
+// A group header from `origin` to `dest`: kind 0, no redirect, blank
+// gender, dated now, unprocessed, this realm's NetId.
+TransitHeader NewGroupHeader(VnetoutRun& run, const NodeAddress& origin,
+                             const NodeAddress& dest);
+// Computes the checksum and appends the header after the last record. The
+// record buffer keeps the bytes no field covers from its last use.
+void AppendHeader(VnetoutRun& run, TransitHeader header);
+
+// scheduled_invasions.cc: kind 1 groups; returns the last record handled.
+int64_t SendInvasion(VnetoutRun& run, int64_t position);
+
+// compaction.cc: stage 5.
+void CompactTransit(VnetoutRun& run);
+
+// compression.cc: stage 6.
+void SummaryAndCompression(VnetoutRun& run);
+
+// fatal_error.cc: the report in Verr.log and the notice.
+void ReportFatalError(VnetoutRun& run, int code);
+
+}  // namespace vardolin::vnetout
+
+#endif  // VARDOLIN_VNETOUT_STEPS_H_
