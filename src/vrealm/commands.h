@@ -22,11 +22,13 @@ void RunNew(const std::vector<std::string>& args, Platform& platform);
 void RunUserAdd(const std::vector<std::string>& args, Platform& platform);
 void RunDump(const std::vector<std::string>& args, Platform& platform);
 void RunAct(const std::vector<std::string>& args, Platform& platform);
+void RunMail(const std::vector<std::string>& args, Platform& platform);
 
 extern const char kNewUsage[];
 extern const char kUserAddUsage[];
 extern const char kDumpUsage[];
 extern const char kActUsage[];
+extern const char kMailUsage[];
 
 }  // namespace vardolin::vrealm
 

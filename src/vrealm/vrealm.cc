@@ -13,6 +13,8 @@ const Command kCommands[] = {
     {"dump", "show record, transit and netmail files", kDumpUsage, RunDump},
     {"act", "write a game action into a realm's local transit file", kActUsage,
      RunAct},
+    {"mail", "carry the netmail file attaches of realms on this machine",
+     kMailUsage, RunMail},
 };
 
 std::string MainUsage() {
