@@ -1,0 +1,47 @@
+// The dispatch of one record by its type. Types whose handlers come with
+// later work are recognised and named, and otherwise left alone.
+
+#include "data/coding.h"
+#include "data/number_text.h"
+#include "transit/record_types.h"
+#include "vnetin/steps.h"
+
+namespace vardolin::vnetin {
+
+void Dispatch(VnetinRun& run) {
+  run.CurrentModule = "Dispatch";
+  Console& c = run.console;
+  const int16_t type = DecodeInt16(run.packet->buffer(), 0);
+  if (IsInboundGroupHeaderType(type)) {
+    c.SetColor(kLightCyan);
+    c.PrintLine("Header");
+    c.SetColor(kGrey);
+    HandleGroupHeader(run);
+    return;
+  }
+  c.SetColor(kYellow);
+  if (IsInvalidInboundType(type)) {
+    c.PrintLine("Error : Invalid record type " + NumberAsPrinted(type) + " - bypassed.");
+    c.SetColor(kGrey);
+    return;
+  }
+  if (type == kSelfCorrectionResponse && run.CoordinatorRec == run.LocalRealmRec) {
+    c.PrintLine("Self Correction bypassed for Coordinator Node");
+    c.SetColor(kGrey);
+    return;
+  }
+  c.PrintLine(RecordTypeName(type));
+  c.SetColor(kGrey);
+  // A payload record outside a group for this realm (in front of the
+  // packet's first group header) has no group to be applied to.
+  if (!run.applying_group) return;
+  switch (type) {
+    case kIncomingMissive:
+      IncomingMissive(run);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vardolin::vnetin

@@ -1,0 +1,42 @@
+// The one fatal-error handler: the report in Verr.log naming CurrentModule,
+// the notice on the screen and the pause. Files half-written stay as they
+// are; the inbound packets are not deleted, so the next run takes them
+// again and skips the groups already marked processed.
+
+#include <exception>
+
+#include "data/log_header.h"
+#include "data/number_text.h"
+#include "platform/record_file.h"
+#include "vnetin/steps.h"
+
+namespace vardolin::vnetin {
+
+void ReportFatalError(VnetinRun& run, int code) {
+  std::string date;
+  std::string time;
+  try {
+    date = NowDateText(run);
+    time = NowTimeText(run);
+    TextFile err(run.fs, "Verr.log");
+    err.AppendLine(";");
+    err.AppendLine(FatalReportHeaderLine(kProgramName, kProgramVersion, date, time));
+    err.AppendLine("       Fatal error" + NumberText(code) + " has occured in module " +
+                   run.CurrentModule + ".");
+    err.AppendLine("       PLEASE INFORM THE AUTHOR.");
+    err.AppendLine("       VNetIn did NOT complete successfully.");
+    err.AppendLine(";");
+  } catch (const std::exception&) {
+    // The report cannot be written (disk full, no permission): the notice
+    // and the exit status still tell the sysop.
+  }
+  Console& console = run.console;
+  console.SetColor(kGrey);
+  console.PrintLine("VNetIn Error : " + date + " : " + time);
+  console.PrintLine("       Please see VERR.LOG for informmation.");
+  console.PrintLine("       Closing ...");
+  console.Flush();
+  run.keyboard.Pause(5);
+}
+
+}  // namespace vardolin::vnetin

@@ -1,0 +1,191 @@
+// Group header records: processed flags, alias translation, the
+// destination test, and groups for other realms copied on.
+
+#include "data/coding.h"
+#include "data/node_index.h"
+#include "data/number_text.h"
+#include "transit/record_types.h"
+#include "vnetin/steps.h"
+
+namespace vardolin::vnetin {
+namespace {
+
+constexpr size_t kProcessedOffset = 73;
+constexpr size_t kOriginOffset = 6;
+constexpr size_t kDestinationOffset = 12;
+constexpr size_t kRedirectOffset = 18;
+constexpr int32_t kWormAwayDays = 10;
+
+std::string PrintedAddress(const NodeAddress& a) {
+  return NumberAsPrinted(a.zone) + ":" + NumberAsPrinted(a.net) + "/" + NumberAsPrinted(a.node);
+}
+
+bool IsProcessed(const std::string& rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
+
+// The header at R was handled before: skips its group and every further
+// processed group, stopping in front of the first unprocessed header.
+void SkipProcessedGroups(VnetinRun& run) {
+  run.console.SetColor(kGrey);
+  run.console.PrintLine("    Header" + NumberAsPrinted(run.R) +
+                        " already processed. Searching for next valid Header ...");
+  run.GroupHeaderRec = run.R;
+  run.applying_group = false;
+  for (int64_t n = run.R + 1; n <= run.PacketCount; ++n) {
+    if (!PacketRecordIsGroupHeader(run, n)) continue;
+    if (IsProcessed(run.packet->buffer())) {
+      run.GroupHeaderRec = n;
+      continue;
+    }
+    run.R = n - 1;
+    return;
+  }
+  run.R = run.PacketCount;
+}
+
+void TranslateAliases(VnetinRun& run) {
+  std::string& rec = run.packet->buffer();
+  const int16_t kind = DecodeInt16(rec, 24);
+  NodeAddress origin = DecodeAddress(rec, kOriginOffset);
+  NodeAddress destination = DecodeAddress(rec, kDestinationOffset);
+  NodeAddress redirect = DecodeAddress(rec, kRedirectOffset);
+  bool changed = false;
+  for (const AliasRecord& alias : run.AliasTable) {
+    bool used = false;
+    auto map = [&](NodeAddress* a) {
+      if (*a == alias.From()) {
+        *a = alias.To();
+        used = true;
+      }
+    };
+    if (kind == kKindAliasEligible) {
+      map(&origin);
+      map(&destination);
+    }
+    map(&redirect);
+    if (!used) continue;
+    changed = true;
+    Log(run, "      Alias used for inbound transit : " + std::string("      ") +
+                 PrintedAddress(alias.From()) + " --> " + PrintedAddress(alias.To()));
+  }
+  if (!changed) return;
+  EncodeAddress(&rec, kOriginOffset, origin);
+  EncodeAddress(&rec, kDestinationOffset, destination);
+  EncodeAddress(&rec, kRedirectOffset, redirect);
+  run.packet->Write(run.R);
+  run.packet->Read(run.R);
+}
+
+void DecodeGroupHeader(VnetinRun& run) {
+  TransitHeader h = TransitHeader::Decode(run.packet->buffer());
+  h.Text1 = Trim(h.Text1);
+  h.Text2 = Trim(h.Text2);
+  run.GroupHeader = h;
+  run.OriginText = AddressText(h.Origin);
+  run.DestinationText = AddressText(h.Destination);
+}
+
+bool IsForThisRealm(const VnetinRun& run) {
+  const TransitHeader& h = run.GroupHeader;
+  return h.Redirect.IsNone() ? h.Destination == run.Local : h.Redirect == run.Local;
+}
+
+void StartLocalGroup(VnetinRun& run) {
+  const TransitHeader& h = run.GroupHeader;
+  if (h.Text1.compare(0, 15, "VMNT Redirected") == 0)
+    FindUserByHandle(run, h.Text2);
+  else
+    FindUser(run);
+  if (run.UserRec != 0 && run.User.IsAgent()) {
+    run.User.LastLogon = run.Today;
+    run.User.Encode(&run.users->buffer());
+    run.users->Write(run.UserRec);
+  }
+  run.CurrentModule = "FindOrigNode";
+  run.OrigNodeRec = FindOrigNode(*run.idx, *run.log, h.Origin);
+  run.OrigRealmName.clear();
+  if (run.OrigNodeRec != 0)
+    run.OrigRealmName = TrimRight(IndexRecord::Decode(run.idx->buffer()).BbsName);
+  run.applying_group = true;
+}
+
+// Copies the group at R unchanged into the local transit file; a worm that
+// has been away too long is turned round and sent home instead.
+void PassOn(VnetinRun& run) {
+  run.CurrentModule = "ReRoute";
+  Console& c = run.console;
+  c.SetColor(kLightRed);
+  c.PrintLine("                                 Re-routing.");
+  c.SetColor(kGrey);
+  run.applying_group = false;
+
+  bool send_home = false;
+  if (run.R + 1 <= run.PacketCount) {
+    run.packet->Read(run.R + 1);
+    const std::string& next = run.packet->buffer();
+    if (DecodeInt16(next, 0) == kWormTransit) {
+      c.PrintLine("     A Worm is crawling through your system ...");
+      // Day numbers from another realm: compared wide, so garbage cannot
+      // overflow.
+      const int64_t launched = DecodeInt32(next, 8);
+      if (launched + kWormAwayDays < run.Today) {
+        send_home = true;
+        c.SetColor(kYellow);
+        c.PrintLine("     Sending the Worm home ... it's been away too long ...");
+        c.SetColor(kGrey);
+      }
+    }
+  }
+
+  run.packet->Read(run.R);
+  if (send_home) {
+    TransitHeader h = TransitHeader::Decode(run.packet->buffer());
+    h.Destination = h.Origin;
+    h.Origin = run.Local;
+    h.Redirect = NodeAddress{};
+    h.Text1 = h.Text2 = "Vnetin Worm Return";
+    h.NetId = run.NetId;
+    h.Checksum = CSumHeader(h);
+    h.Encode(&run.packet->buffer());
+    run.packet->Write(run.R);
+  }
+  run.transit->buffer() = run.packet->buffer();
+  AppendTransit(run);
+  while (run.R + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, run.R + 1)) {
+    ++run.R;
+    run.transit->buffer() = run.packet->buffer();
+    if (send_home) EncodeInt16(&run.transit->buffer(), 0, kWormResponse);
+    AppendTransit(run);
+  }
+  MarkGroupProcessed(run);
+}
+
+}  // namespace
+
+void MarkGroupProcessed(VnetinRun& run) {
+  run.packet->Read(run.GroupHeaderRec);
+  EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
+  run.packet->Write(run.GroupHeaderRec);
+}
+
+void HandleGroupHeader(VnetinRun& run) {
+  run.CurrentModule = "ProcessHeader";
+  if (!run.HeaderSeen)
+    run.HeaderSeen = true;
+  else
+    MarkGroupProcessed(run);
+
+  run.packet->Read(run.R);
+  if (IsProcessed(run.packet->buffer())) {
+    SkipProcessedGroups(run);
+    return;
+  }
+  TranslateAliases(run);
+  run.GroupHeaderRec = run.R;
+  DecodeGroupHeader(run);
+  if (IsForThisRealm(run))
+    StartLocalGroup(run);
+  else
+    PassOn(run);
+}
+
+}  // namespace vardolin::vnetin

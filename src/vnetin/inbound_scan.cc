@@ -1,0 +1,167 @@
+// The inbound directory: finding this network's packets, unpacking and
+// checking them, walking every valid packet record by record, deleting
+// the handled packets and the normal end.
+
+#include <string>
+#include <vector>
+
+#include "data/coding.h"
+#include "data/number_text.h"
+#include "transit/archive.h"
+#include "transit/packet_name.h"
+#include "vnetin/steps.h"
+
+namespace vardolin::vnetin {
+namespace {
+
+constexpr size_t kMaxPacketsPerRun = 10;
+
+void ReportInvalid(VnetinRun& run, const std::string& full, const PacketCheck& check) {
+  Console& c = run.console;
+  if (!check.is_transit) {
+    c.SetColor(kWhite);
+    c.Print("   " + full);
+    c.SetColor(kLightRed);
+    c.PrintLine(" Bypassed - is not a Vardolin Transit.");
+    Log(run, "   " + full + " bypassed - it is not a Vardolin Transit file.");
+  }
+  if (!check.net_id_matches) {
+    const std::string line = "   " + full + " is a Transit for Net Id " + check.net_id + ".";
+    c.SetColor(kWhite);
+    c.PrintLine(line);
+    c.SetColor(kLightRed);
+    c.PrintLine("   File bypassed.");
+    Log(run, line);
+  }
+  c.SetColor(kGrey);
+}
+
+// A packet that cannot be unpacked is left as it came, reported, and taken
+// again by the next run (when an archiver has been installed, say).
+void ReportNotUnpacked(VnetinRun& run, const std::string& full, const std::string& why) {
+  const std::string line = "   " + full + " could not be unpacked (" + why + ") - bypassed.";
+  run.console.SetColor(kLightRed);
+  run.console.PrintLine(line);
+  run.console.SetColor(kGrey);
+  Log(run, line);
+}
+
+bool CheckPacket(VnetinRun& run, const std::string& full) {
+  Console& c = run.console;
+  c.PrintLine("   Checking for compression scheme ...");
+  UnpackResult u = UnpackPacket(run.fs, run.processes, full, run.NetId, NetIdMatch::kIgnoreCase);
+  if (u.type == ArchiveType::kNone) {
+    c.PrintLine("   Not Compressed. Proceeding.");
+  } else {
+    if (u.status == UnpackStatus::kNoArchiver || u.status == UnpackStatus::kRefused) {
+      ReportNotUnpacked(run, full, u.message);
+      return false;
+    }
+    c.PrintLine("   Decompression complete.");
+    if (!u.check.exists) {
+      ReportNotUnpacked(run, full, "the archive held no packet of that name");
+      return false;
+    }
+  }
+  if (!u.check.valid()) ReportInvalid(run, full, u.check);
+  return u.valid();
+}
+
+std::vector<std::string> ValidPackets(VnetinRun& run) {
+  run.CurrentModule = "ScanInbound";
+  std::vector<std::string> names = run.fs.Find(run.InboundPath, InboundPacketMask(run.NetId));
+  if (names.size() > kMaxPacketsPerRun) names.resize(kMaxPacketsPerRun);
+  std::vector<std::string> valid;
+  for (const std::string& name : names) {
+    const std::string full = run.InboundPath + name;
+    if (CheckPacket(run, full)) valid.push_back(full);
+  }
+  return valid;
+}
+
+void WalkPacket(VnetinRun& run, const std::string& full) {
+  run.CurrentModule = "ProcessInbound";
+  Console& c = run.console;
+  c.SetColor(kYellow);
+  c.Print("Processing Inbound File : ");
+  c.SetColor(kWhite);
+  c.PrintLine(full);
+  c.SetColor(kGrey);
+  Log(run, "   Processing Inbound File : " + full);
+
+  run.packet = std::make_unique<RecordFile>(run.fs, full, kTransitRecordSize);
+  run.packet_path = full;
+  run.PacketCount = run.packet->Count();
+  c.Print("   There are");
+  c.SetColor(kYellow);
+  c.Print(NumberAsPrinted(run.PacketCount));
+  c.SetColor(kGrey);
+  c.PrintLine("records to process.");
+
+  run.HeaderSeen = false;
+  run.applying_group = false;
+  run.GroupHeaderRec = 0;
+  for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
+    run.CurrentModule = "ProcessInbound";
+    c.SetColor(kWhite);
+    c.Print("   (");
+    c.SetColor(kGrey);
+    std::string number = Digits(run.R);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
+    c.Print(number);
+    c.SetColor(kWhite);
+    c.Print(") ");
+    c.SetColor(kGrey);
+    c.Print("   Processing inbound : ");
+    run.packet->Read(run.R);
+    Dispatch(run);
+  }
+  // The group being applied is complete at the end of its packet: marked
+  // now, a run stopped while a later packet is read does not apply it
+  // again.
+  if (run.HeaderSeen) MarkGroupProcessed(run);
+  run.packet.reset();
+  run.applying_group = false;
+}
+
+void NormalEnd(VnetinRun& run) {
+  run.console.SetColor(kWhite);
+  run.console.PrintLine("VNetIn : Processing ended normally.");
+  run.console.SetColor(kGrey);
+  Log(run, ";");
+  Log(run, "\xFE\xFE\xFE VNETIN ended normally - " + NowDateText(run) + " at " +
+               NowTimeText(run) + ".");
+  Log(run, ";");
+}
+
+}  // namespace
+
+void ProcessInbound(VnetinRun& run) {
+  Status(run, "Inbound Processing");
+  run.CurrentModule = "ScanInbound";
+  const std::string scanning = "Scanning Inbounds for net id '" + Trim(run.NetId) + "'.";
+  run.console.PrintLine(scanning);
+  Log(run, scanning);
+
+  const std::vector<std::string> valid = ValidPackets(run);
+  const std::string found =
+      "   " + Digits(static_cast<int64_t>(valid.size())) + " file(s) found in inbound directory.";
+  run.console.PrintLine(found);
+  Log(run, found);
+  if (valid.empty()) {
+    Log(run, "No inbounds to process this run.");
+    run.console.PrintLine("   No Inbounds to process. Terminating.");
+    NormalEnd(run);
+    return;
+  }
+  for (const std::string& full : valid) WalkPacket(run, full);
+
+  run.CurrentModule = "DeleteInbound";
+  for (const std::string& full : valid) {
+    run.fs.Remove(full);
+    Log(run, "Inbound " + full + " deleted.");
+  }
+  NormalEnd(run);
+}
+
+}  // namespace vardolin::vnetin

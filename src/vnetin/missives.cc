@@ -1,0 +1,177 @@
+// Missives: delivered into the local message base, or posted onwards by
+// the sending player's agent here.
+
+#include <vector>
+
+#include "data/coding.h"
+#include "data/display.h"
+#include "data/message_base.h"
+#include "data/number_text.h"
+#include "vnetin/missive_record.h"
+#include "vnetin/returned_messages.h"
+#include "vnetin/steps.h"
+
+namespace vardolin::vnetin {
+namespace {
+
+// The user the missive is for: 0 for every local player, -1 for every
+// player of every realm, else the last user whose handle matches, as
+// stored or without its colour codes; nothing when none does.
+bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_user) {
+  if (recipient.starts_with("All Realm Players")) {
+    *to_user = kToEveryLocalPlayer;
+    return true;
+  }
+  if (recipient.starts_with("All Vardolin Players")) {
+    *to_user = kToEveryPlayer;
+    return true;
+  }
+  int16_t found = 0;
+  for (int n = 1; n <= run.UserCount; ++n) {
+    run.users->Read(n);
+    const std::string handle = TrimRight(UserRecord::Decode(run.users->buffer()).Handle);
+    if (handle == recipient || StripCodes(handle) == recipient) found = static_cast<int16_t>(n);
+  }
+  *to_user = found;
+  return found != 0;
+}
+
+// The text lines after the missive record at R. A record of another type
+// ends the missive: it is reported and left for the dispatch, so that one
+// malformed group cannot stop every later run at the same record.
+std::vector<std::string> ReadLines(VnetinRun& run) {
+  std::vector<std::string> lines;
+  while (run.R + 1 <= run.PacketCount) {
+    run.packet->Read(run.R + 1);
+    const int16_t type = DecodeInt16(run.packet->buffer(), 0);
+    if (IsInboundGroupHeaderType(type)) break;
+    if (type != kMissiveLineType) {
+      const std::string first =
+          "Error : Expected message text type 10. Got type " + NumberAsPrinted(type);
+      const std::string second =
+          "on record # " + NumberAsPrinted(run.R + 1) + " in the inbound transit file.";
+      run.console.SetColor(kLightRed);
+      run.console.PrintLine(first);
+      run.console.PrintLine(second);
+      run.console.SetColor(kGrey);
+      Log(run, first);
+      Log(run, second);
+      break;
+    }
+    ++run.R;
+    lines.push_back(MissiveLine::Decode(run.packet->buffer()).Line);
+  }
+  return lines;
+}
+
+void Deliver(VnetinRun& run, const MissiveRecord& m, const std::string& recipient,
+             bool redirected) {
+  run.CurrentModule = "DeliverMissive";
+  int16_t to_user = 0;
+  if (!FindRecipient(run, recipient, &to_user)) {
+    const std::string line = "Incoming missive for " + recipient + " not delivered - User not Found.";
+    run.console.PrintLine(line);
+    Log(run, line);
+    SkipToGroupEnd(run);
+    return;
+  }
+  NewMessage msg;
+  msg.ToUser = to_user;
+  if (!redirected && !(run.GroupHeader.Origin == run.Local)) {
+    msg.FromName = m.Sender;
+    msg.FromRealm = run.OrigNodeRec;
+    msg.FromUser = 0;
+  } else {
+    msg.FromName = run.UserRec != 0 ? TrimRight(run.User.Handle) : "";
+    msg.FromRealm = 0;
+    msg.FromUser = run.UserRec;
+  }
+  msg.Date = run.GroupHeader.Date;
+  msg.Time = run.GroupHeader.Time;
+  msg.MsgStatus = m.MsgStatus;
+  msg.Word43 = m.Word43;
+  msg.ReplyRealm = m.ReplyRealm;
+  // The header is posted together with its lines, never alone.
+  msg.Lines = ReadLines(run);
+  run.CurrentModule = "DeliverMissive";
+  run.messages->Post(msg);
+}
+
+// The agent posts the missive onwards in its own name: a new group for
+// the group's destination, the missive, and its lines copied unchanged.
+void PostOnwards(VnetinRun& run, const MissiveRecord& m, const std::string& recipient) {
+  run.CurrentModule = "PostOnwards";
+  const UserRecord& agent = run.User;
+  TransitHeader header;
+  header.Origin = run.Local;
+  header.Destination = run.GroupHeader.Destination;
+  header.HeaderKind = run.GroupHeader.HeaderKind;
+  header.Text1 = TrimRight(agent.UserName);
+  header.Text2 = TrimRight(agent.Handle);
+  header.SenderGender = agent.Gender;
+  AppendGroupHeader(run, header);
+  const int32_t checksum = DecodeInt32(run.transit->buffer(), 2);
+
+  MissiveRecord out = m;
+  out.RecordType = kMissiveType;
+  out.CheckCopy = checksum;
+  out.Recipient = recipient;
+  out.Date = run.Today;
+  out.Time = NowClockValue(run);
+  out.AgentPassword.clear();
+  out.Sender = TrimRight(agent.Handle);
+  out.Encode(&run.transit->buffer());
+  AppendTransit(run);
+
+  while (run.R + 1 <= run.PacketCount) {
+    run.packet->Read(run.R + 1);
+    if (DecodeInt16(run.packet->buffer(), 0) != kMissiveLineType) break;
+    ++run.R;
+    run.transit->buffer() = run.packet->buffer();
+    AppendTransit(run);
+  }
+}
+
+}  // namespace
+
+void IncomingMissive(VnetinRun& run) {
+  run.CurrentModule = "IncomingMissive";
+  const int64_t missive_rec = run.R;
+  bool redirected = InboundHasRedirect(run.GroupHeader);
+  for (;;) {
+    run.CurrentModule = "IncomingMissive";
+    run.R = missive_rec;
+    run.packet->Read(missive_rec);
+    const MissiveRecord m = MissiveRecord::Decode(run.packet->buffer());
+    const std::string recipient = Trim(m.Recipient);
+    if (!redirected) {
+      Deliver(run, m, recipient, false);
+      return;
+    }
+    if (run.UserRec == 0) {
+      Log(run, "Warning : User (Agent) to forward from is not on this realm.");
+      ReturnMessage(run, 18);
+      SkipToGroupEnd(run);
+      return;
+    }
+    if (ToUpper(Trim(m.AgentPassword)) != ToUpper(Trim(run.User.AgentPassword))) {
+      Log(run, "Warning : Password mismatch. Agent will not post message.");
+      LetterValues v;
+      v.password = Trim(m.AgentPassword);
+      ReturnMessage(run, 45, v);
+      SkipToGroupEnd(run);
+      return;
+    }
+    if (run.GroupHeader.Destination == run.Local) {
+      Deliver(run, m, recipient, true);
+      return;
+    }
+    PostOnwards(run, m, recipient);
+    if (run.GroupHeader.HeaderKind != kKindDeclaration) return;
+    // A declaration is also for the players here.
+    run.GroupHeader.Redirect = NodeAddress{};
+    redirected = false;
+  }
+}
+
+}  // namespace vardolin::vnetin

@@ -1,0 +1,111 @@
+#ifndef VARDOLIN_VNETIN_RUN_STATE_H_
+#define VARDOLIN_VNETIN_RUN_STATE_H_
+
+// Everything one run of the inbound manager holds: the platform, the files
+// it keeps open from start to end (each with its one record buffer), the
+// values decoded at start-up, the route values, and the state of the packet
+// and group being read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/config_record.h"
+#include "data/index_record.h"
+#include "data/message_base.h"
+#include "data/user_record.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "transit/transit_header.h"
+
+namespace vardolin::vnetin {
+
+inline constexpr const char* kProductName = "Vardolin";
+inline constexpr const char* kProgramVersion = "2.21";
+inline constexpr const char* kProgramName = "VNETIN";
+
+// Equipment place names of armour positions 1..7.
+inline constexpr const char* kBodySlotNames[7] = {"Body", "Head", "Ring", "Robe",
+                                                  "Feet", "GArm", "GMag"};
+
+struct VnetinRun {
+  explicit VnetinRun(Platform& p)
+      : platform(p),
+        fs(*p.fs),
+        console(*p.console),
+        keyboard(*p.keyboard),
+        clock(*p.clock),
+        processes(*p.processes) {}
+
+  Platform& platform;
+  FileSystem& fs;
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+  ProcessRunner& processes;
+
+  std::string CurrentModule = "MAIN";
+  std::string TodayText;
+  int32_t Today = 0;
+
+  // Open for the whole run, in the order they are opened.
+  std::unique_ptr<RecordFile> users;
+  std::unique_ptr<RecordFile> cfg;
+  std::unique_ptr<RecordFile> idx;
+  std::unique_ptr<RecordFile> game;
+  std::unique_ptr<RecordFile> msghead;
+  std::unique_ptr<RecordFile> msgtext;
+  std::unique_ptr<RecordFile> transit;
+  std::unique_ptr<TextFile> news;
+  std::unique_ptr<TextFile> log;
+  std::unique_ptr<RecordFile> alias;
+  std::unique_ptr<MessageBase> messages;  // over msghead and msgtext
+
+  int16_t UserCount = 0;
+  int16_t IndexCount = 0;
+  int16_t TransitCount = 0;
+
+  // Configuration record 1 as decoded at start-up.
+  ConfigRecord config;
+  NodeAddress Local;
+  std::string NetId = "  ";  // untrimmed
+  std::string DataPath;      // trimmed, put in front of file names
+  std::string InboundPath;   // trimmed
+
+  // Route definitions.
+  std::string RealmName;
+  int16_t CoordinatorRec = 0;
+  NodeAddress Coordinator;
+  int16_t LocalRealmRec = 0;
+  int16_t DefaultOutboundRec = 0;
+  std::vector<AliasRecord> AliasTable;
+
+  // The packet being read: its records, the current record number R, and
+  // the group state, which lasts across the records of one packet.
+  std::unique_ptr<RecordFile> packet;
+  std::string packet_path;
+  int64_t PacketCount = 0;
+  int64_t R = 0;
+  int64_t GroupHeaderRec = 0;
+  bool HeaderSeen = false;
+  // Whether the payload records that follow belong to a group for this
+  // realm that is being applied (false before the first group header and
+  // after a group that was copied on or skipped as processed).
+  bool applying_group = false;
+  TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
+  std::string OriginText;
+  std::string DestinationText;
+  int16_t OrigNodeRec = 0;
+  std::string OrigRealmName;
+
+  // The current user: record number (0 none) and the record as last read
+  // through the user file's buffer.
+  int16_t UserRec = 0;
+  std::string UserRecText;
+  UserRecord User;
+};
+
+}  // namespace vardolin::vnetin
+
+#endif  // VARDOLIN_VNETIN_RUN_STATE_H_

@@ -1,0 +1,68 @@
+#ifndef VARDOLIN_VNETIN_STEPS_H_
+#define VARDOLIN_VNETIN_STEPS_H_
+
+// The steps of a run and the services the record handlers share. Every
+// named operation sets CurrentModule to its name when it starts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vnetin/run_state.h"
+
+namespace vardolin::vnetin {
+
+// startup.cc. Title, files, local transit header, version check, log
+// header. False when the run stops at the version check.
+bool StartUp(VnetinRun& run);
+void CloseAll(VnetinRun& run);
+
+// route_definitions.cc. False when a validity check stops the run.
+bool LoadRouteDefinitions(VnetinRun& run);
+void LoadAliasTable(VnetinRun& run);
+
+// inbound_scan.cc. The scan, the walk of every valid packet, their
+// deletion and the normal end.
+void ProcessInbound(VnetinRun& run);
+
+// group_header.cc. Record run.R is a group header.
+void HandleGroupHeader(VnetinRun& run);
+// Marks the group whose header is GroupHeaderRec as processed.
+void MarkGroupProcessed(VnetinRun& run);
+
+// dispatch.cc. Prints the name of record run.R (in the buffer) and hands
+// it to its handler.
+void Dispatch(VnetinRun& run);
+
+// missives.cc. Record run.R is a missive (type 9).
+void IncomingMissive(VnetinRun& run);
+
+// services.cc
+void Status(VnetinRun& run, std::string_view text);
+void FindUser(VnetinRun& run);
+void FindUserByHandle(VnetinRun& run, std::string_view handle);
+void GetUserrec(VnetinRun& run);
+void SaveGameUser(VnetinRun& run);
+// The address fields of a group header being built for a reply.
+void SetReturnAddress(VnetinRun& run, TransitHeader* header);
+// Appends the local transit file's buffer at TransitCount + 1.
+void AppendTransit(VnetinRun& run);
+// Encodes a group header of this realm into the transit buffer (net id,
+// date and time of now, checksum) and appends it.
+void AppendGroupHeader(VnetinRun& run, TransitHeader header);
+// Current time as hh:mm:ss, mm-dd-yyyy and hour x 100 + minute.
+std::string NowTimeText(VnetinRun& run);
+std::string NowDateText(VnetinRun& run);
+int16_t NowClockValue(VnetinRun& run);
+// Whether the record at `n` of the packet is a group header (reads it).
+bool PacketRecordIsGroupHeader(VnetinRun& run, int64_t n);
+// Advances run.R while the next record exists and is not a group header.
+void SkipToGroupEnd(VnetinRun& run);
+void Log(VnetinRun& run, std::string_view line);
+
+// fatal_error.cc. The report, the notice and the pause.
+void ReportFatalError(VnetinRun& run, int code);
+
+}  // namespace vardolin::vnetin
+
+#endif  // VARDOLIN_VNETIN_STEPS_H_
