@@ -1,0 +1,415 @@
+// End-to-end runs of the outbound manager on networks made by the realm kit.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/agent_mit.h"
+#include "data/index_record.h"
+#include "data/message_base.h"
+#include "data/user_record.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "tests/support/test_support.h"
+#include "transit/archive.h"
+#include "transit/transit_header.h"
+
+namespace vardolin {
+namespace {
+
+using testing::FileExists;
+using testing::ListDir;
+using testing::ReadFileBytes;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+constexpr const char* kNow = "1997-03-05 14:35:00";
+constexpr int32_t kToday = 1997064;
+constexpr int16_t kTime = 1435;
+const NodeAddress kHub{1, 100, 100};
+const NodeAddress kLeaf1{1, 100, 1};
+const NodeAddress kLeaf2{1, 100, 2};
+const NodeAddress kNeighbour{1, 100, 3};
+
+// Record numbers every realm's index gives the nodes.
+constexpr int kHubRec = 1, kLeaf1Rec = 2, kLeaf2Rec = 3, kNeighbourRec = 4;
+
+std::string Int16(int v) {
+  std::string s(2, '\0');
+  s[0] = static_cast<char>(v & 0xff);
+  s[1] = static_cast<char>((v >> 8) & 0xff);
+  return s;
+}
+std::string Int32(int32_t v) {
+  return Int16(v & 0xffff) + Int16((static_cast<uint32_t>(v) >> 16) & 0xffff);
+}
+
+std::vector<std::string> Records(const std::string& path, size_t size) {
+  const std::string bytes = ReadFileBytes(path);
+  std::vector<std::string> out;
+  for (size_t at = 0; at + size <= bytes.size(); at += size)
+    out.push_back(bytes.substr(at, size));
+  return out;
+}
+
+std::string Cut(const std::string& bytes, size_t first_record, size_t size) {
+  return bytes.substr(first_record * size);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class VnetoutTest : public ::testing::Test {
+ protected:
+  // The network: the hub, two leaves below it, and a neighbour that leaf 1
+  // mails directly. `extra` adds settings to a node's line of the list.
+  void WriteNodeList(const std::map<std::string, std::string>& extra = {}) {
+    const std::vector<std::pair<std::string, std::string>> nodes = {
+        {"1:100/100", "name=Hub Realm"},
+        {"1:100/1", "name=Leaf One,connect=1:100/1"},
+        {"1:100/2", "name=Leaf Two"},
+        {"1:100/3", "name=Neighbour,connect=1:100/1"},
+    };
+    std::string list;
+    for (const auto& [addr, settings] : nodes) {
+      list += addr + "," + settings;
+      auto e = extra.find(addr);
+      if (e != extra.end()) list += "," + e->second;
+      list += "\n";
+    }
+    WriteFileBytes(Path("nodes.txt"), list);
+  }
+
+  void MakeRealm(const std::string& name) {
+    static const std::map<std::string, std::vector<std::string>> kRealms = {
+        {"hub", {"--address", "1:100/100", "--uplink", "1:100/1"}},
+        {"leaf1", {"--address", "1:100/1", "--uplink", "1:100/100"}},
+        {"leaf2", {"--address", "1:100/2"}},
+    };
+    if (!FileExists(Path("nodes.txt"))) WriteNodeList();
+    std::vector<std::string> args = {"new", name, "--nodes", "nodes.txt",
+                                     "--name", name};
+    for (const std::string& a : kRealms.at(name)) args.push_back(a);
+    Kit(args);
+  }
+
+  RunResult Kit(const std::vector<std::string>& args) {
+    RunResult r = RunProgram("vrealm", args, dir_->path(), "",
+                             {{"VARDOLIN_NOW", kNow}});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return r;
+  }
+
+  RunResult Out(const std::string& realm, const std::vector<std::string>& args = {},
+                const std::string& now = kNow) {
+    return RunProgram("vnetout", args, Path(realm), "",
+                      {{"VARDOLIN_NOW", now}});
+  }
+
+  // A missive from leaf 1's player to `to`.
+  void Missive(const std::string& realm, const std::string& to,
+               const std::string& line, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"act", realm, "9", "--to", to, "--player",
+                                     "Al Smith", "--line", line,
+                                     "Recipient=Boris"};
+    for (const std::string& a : more) args.push_back(a);
+    Kit(args);
+  }
+
+  std::string Path(const std::string& p) const { return *dir_ / p; }
+  std::string Transit(const std::string& realm) {
+    return ReadFileBytes(Path(realm + "/data/Vtransit.dat"));
+  }
+  std::string Log(const std::string& realm) {
+    return ReadFileBytes(Path(realm + "/VNet.Log"));
+  }
+  IndexRecord Index(const std::string& realm, int rec) {
+    return IndexRecord::Decode(
+        Records(Path(realm + "/data/vidx.dat"), IndexRecord::kRecordSize)
+            .at(rec - 1));
+  }
+  // Sets fields of an index record in place.
+  void PatchIndex(const std::string& realm, int rec,
+                  void (*change)(IndexRecord*)) {
+    auto fs = NewPosixFileSystem();
+    RecordFile f(*fs, Path(realm + "/data/vidx.dat"), IndexRecord::kRecordSize);
+    f.Read(rec);
+    IndexRecord r = IndexRecord::Decode(f.buffer());
+    change(&r);
+    r.Encode(&f.buffer());
+    f.Write(rec);
+  }
+
+  // The file header of a packet from leaf 1 to `dest`, as created now.
+  static std::string PacketHeader(const NodeAddress& from, const NodeAddress& dest) {
+    std::string rec(kTransitRecordSize, '\0');
+    OutboundFileHeader(from, dest, "01", kToday, kTime).Encode(&rec);
+    return rec;
+  }
+
+  // A fresh network directory, for the cases of a table.
+  void Reset() { dir_ = std::make_unique<TempDir>(); }
+
+  std::unique_ptr<TempDir> dir_ = std::make_unique<TempDir>();
+};
+
+// Groups reach the packet of the neighbour the routing names: the default
+// outbound itself, a node routed through it, and a directly mailed node.
+TEST_F(VnetoutTest, RoutesEachGroupToItsNeighboursPacket) {
+  MakeRealm("leaf1");
+  struct Case {
+    NodeAddress to;
+    std::string packet;
+    NodeAddress packet_dest;
+  };
+  const Case cases[] = {
+      {kHub, "VN002001.01A", kHub},              // default outbound
+      {kLeaf2, "VN002001.01B", kHub},            // via the hub
+      {kNeighbour, "VN002004.01A", kNeighbour},  // direct
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AddressText(c.to));
+    WriteFileBytes(Path("leaf1/data/Vtransit.dat"), "");
+    for (const std::string& f : ListDir(Path("leaf1/outbound")))
+      std::remove(Path("leaf1/outbound/" + f).c_str());
+    Missive("leaf1", AddressText(c.to), "Hail");
+    const std::string before = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{c.packet});
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/" + c.packet)),
+              PacketHeader(kLeaf1, c.packet_dest) + Cut(before, 1, 84));
+    // Only the local file header is left.
+    EXPECT_EQ(Transit("leaf1"), before.substr(0, 84));
+  }
+  EXPECT_EQ(Index("leaf1", kHubRec).PacketSeq, 'B');
+  EXPECT_EQ(Index("leaf1", kNeighbourRec).PacketSeq, 'A');
+}
+
+TEST_F(VnetoutTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/2", "First");
+  Missive("leaf1", "1:100/100", "Second");
+  const std::string before = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
+            PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84));
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"1.MSG"});
+  const std::string log = Log("leaf1");
+  EXPECT_TRUE(Contains(log, "   Creating new outbound outbound/VN002001.01A\r\n"));
+  EXPECT_TRUE(Contains(log, "   Outbounds Updated this run :\r\n"
+                            "      outbound/VN002001.01A : 1 time(s).\r\n"));
+  // A second run appends to the waiting packet without a new message.
+  Missive("leaf1", "1:100/2", "Third");
+  const std::string third = Transit("leaf1");
+  ASSERT_EQ(Out("leaf1").exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
+            PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84) + Cut(third, 1, 84));
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"1.MSG"});
+}
+
+// The run's screen and log framing.
+TEST_F(VnetoutTest, LogsTheRunWithItsParametersAndEndsNormally) {
+  MakeRealm("leaf1");
+  RunResult r = Out("leaf1", {"/sb", "/full"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Log("leaf1"),
+            ";\r\n"
+            "\xFE\xFE\xFE VNETOUT v2.21 \xFE\xFE\xFE LogDate 03-05-1997 at "
+            "14:35:00. (Parms - /SB /FULL)\r\n"
+            "   Redirected 0 messages from the local message base.\r\n"
+            "   No Outbound Transit records (VTRANSIT.DAT) to process.\r\n"
+            "   Outbounds Updated this run :\r\n"
+            ";\r\n"
+            "\xFE\xFE\xFE VNETOUT ended normally - 03-05-1997 at 14:35:00.\r\n"
+            ";\r\n");
+  EXPECT_TRUE(Contains(r.out, "03-05-1997 - 14:35:00 - VNETOUT [F1] Processing ended normally."));
+  RunResult help = Out("leaf1", {"/?"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(Contains(help.out, "/SB   - By default, file attach messages are created in your netmail directory\n"));
+}
+
+// The stops that make a run pointless end with status 0 and their lines.
+TEST_F(VnetoutTest, StopsWhenTheRunIsPointless) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> realm_args;
+    const char* screen;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"version", {"--version", "2.20"},
+       "ERROR : You are running Vardolin 2.21 with a version 2.20\n",
+       "ERROR!!! Outbound Processing terminated due to incorrect version number. \r\n"},
+      {"no zone", {"--config", "LocalZone=0"},
+       "Error - InterRealm Not Set up or Active\n",
+       "Terminated 03-05-1997 at 14:35:00 - InterRealm not Active\r\n"},
+      {"not on the index", {"--config", "LocalNode=77"},
+       "ERROR!!! This realm is not on the nodes index file. \n",
+       "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"new", c.what, "--address", "1:100/1"};
+    for (const std::string& a : c.realm_args) args.push_back(a);
+    Kit(args);
+    RunResult r = Out(c.what);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.screen)) << r.out;
+    EXPECT_TRUE(Contains(Log(c.what), c.log)) << Log(c.what);
+    EXPECT_FALSE(Contains(r.out, "Processing ended normally"));
+  }
+}
+
+// A fatal error is reported in Verr.log and must not look like success.
+TEST_F(VnetoutTest, FatalErrorIsReportedAndFailsTheRun) {
+  MakeRealm("leaf1");
+  std::remove(Path("leaf1/vcfg.dat").c_str());
+  RunResult r = Out("leaf1");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/Verr.log")),
+            ";\r\n"
+            "\xFE\xFE\xFE VNETOUT v2.21 ERROR \xFE\xFE\xFE LogDate 03-05-1997 : 14:35:00\r\n"
+            "       Fatal error 53 has occured in module MAIN.\r\n"
+            "       PLEASE INFORM THE AUTHOR.\r\n"
+            "       VNetOut did NOT complete successfully.\r\n"
+            ";\r\n");
+  EXPECT_TRUE(Contains(r.out, "VNetOut Error : 03-05-1997 : 14:35:00\n"
+                              "       Please see VERR.LOG for informmation.\n"
+                              "       Closing ...\n"));
+  EXPECT_FALSE(FileExists(Path("leaf1/vcfg.dat")));
+}
+
+// The file attach written for a new packet, byte for byte, by the node's
+// mail settings and the /SB option.
+TEST_F(VnetoutTest, FileAttachMessageBytes) {
+  struct Case {
+    const char* what;
+    std::string hub_settings;
+    std::vector<std::string> options;
+    int attribute;
+    std::string subject;
+  };
+  const Case cases[] = {
+      {"normal", "", {}, 0x0191, "outbound/VN002001.01A"},
+      {"hold", "mail=hold", {}, 0x0391, "outbound/VN002001.01A"},
+      {"crash", "flag=Y", {}, 0x0193, "outbound/VN002001.01A"},
+      {"hold and crash", "mail=hold,flag=Y", {}, 0x0393, "outbound/VN002001.01A"},
+      {"squish/bink", "", {"/SB"}, 0x0191, "^outbound/VN002001.01A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    WriteNodeList(c.hub_settings.empty()
+                      ? std::map<std::string, std::string>{}
+                      : std::map<std::string, std::string>{{"1:100/100", c.hub_settings}});
+    MakeRealm("leaf1");
+    Missive("leaf1", "1:100/100", "Hail");
+    RunResult r = Out("leaf1", c.options);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    auto z = [](const std::string& s, size_t w) {
+      std::string f = s;
+      f.resize(w, '\0');
+      return f;
+    };
+    const std::string expected =
+        z("Vardolin Net Manager", 36) + z("Vardolin Net Manager", 36) +
+        z(c.subject, 72) + "05 Mar 97  14:35:00" + std::string(1, '\0') +
+        Int16(0) + Int16(100) + Int16(1) + Int16(0) + Int16(100) + Int16(100) +
+        Int32(0) + Int32(0) + Int16(0) + Int16(c.attribute) + Int16(0) +
+        "\x01INTL 1:100/100 1:100/1\r\x01" "FLAGS KFS\r\r\n";
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/netmail/1.MSG")), expected);
+  }
+}
+
+// Message numbers follow the highest one in the netmail directory; a large
+// one neither overflows nor wraps the next.
+TEST_F(VnetoutTest, MessageNumbersFollowTheHighestExisting) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::vector<std::string> created;
+  };
+  const Case cases[] = {
+      {{}, {"1.MSG", "2.MSG"}},
+      {{"7.MSG", "12.msg", "README.MSG"}, {"13.MSG", "14.MSG"}},
+      {{"99999.msg"}, {"100000.MSG", "100001.MSG"}},
+      {{"4294967296.MSG"}, {"4294967297.MSG", "4294967298.MSG"}},
+  };
+  MakeRealm("leaf1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.created[0]);
+    for (const std::string& f : ListDir(Path("leaf1/netmail")))
+      std::remove(Path("leaf1/netmail/" + f).c_str());
+    for (const std::string& f : ListDir(Path("leaf1/outbound")))
+      std::remove(Path("leaf1/outbound/" + f).c_str());
+    for (const std::string& f : c.existing) WriteFileBytes(Path("leaf1/netmail/" + f), "x");
+    Missive("leaf1", "1:100/100", "To the hub");
+    Missive("leaf1", "1:100/3", "To the neighbour");
+    ASSERT_EQ(Out("leaf1").exit_code, 0);
+    for (const std::string& f : c.created)
+      EXPECT_TRUE(FileExists(Path("leaf1/netmail/" + f))) << f;
+    EXPECT_EQ(ListDir(Path("leaf1/netmail")).size(), c.existing.size() + 2);
+  }
+}
+
+// The letter after Z is A; a name already taken in the outbound directory
+// (here by a file of another net) is passed over, never overwritten.
+TEST_F(VnetoutTest, PacketLettersSkipTakenNames) {
+  MakeRealm("leaf1");
+  PatchIndex("leaf1", kHubRec, [](IndexRecord* r) { r->PacketSeq = 'Z'; });
+  const std::string foreign = "not ours";
+  WriteFileBytes(Path("leaf1/outbound/VN002001.01A"), foreign);
+  WriteFileBytes(Path("leaf1/outbound/vn002001.01b"), foreign);
+  Missive("leaf1", "1:100/100", "Hail");
+  RunResult r = Out("leaf1");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")), foreign);
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/vn002001.01b")), foreign);
+  EXPECT_TRUE(FileExists(Path("leaf1/outbound/VN002001.01C")));
+  EXPECT_EQ(Index("leaf1", kHubRec).PacketSeq, 'C');
+}
+
+// A waiting packet compressed with the node's archiver is unpacked, gets
+// the new group, and is compressed again.
+TEST_F(VnetoutTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
+  struct Case {
+    const char* archiver;
+    std::string magic;
+  };
+  const Case cases[] = {{"Z", "PK"}, {"A", "\x60\xEA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver);
+    Reset();
+    WriteNodeList({{"1:100/100", std::string("archiver=") + c.archiver}});
+    MakeRealm("leaf1");
+    Missive("leaf1", "1:100/100", "First");
+    const std::string first = Transit("leaf1");
+    ASSERT_EQ(Out("leaf1").exit_code, 0);
+    const std::string packet = Path("leaf1/outbound/VN002001.01A");
+    EXPECT_EQ(ReadFileBytes(packet).substr(0, c.magic.size()), c.magic);
+    Missive("leaf1", "1:100/100", "Second");
+    const std::string second = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "   Decompression complete.\n"));
+    EXPECT_EQ(ReadFileBytes(packet).substr(0, c.magic.size()), c.magic);
+    EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+    // Unpacked, it holds the file header and both groups.
+    auto fs = NewPosixFileSystem();
+    auto runner = NewPosixProcessRunner();
+    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact).valid());
+    EXPECT_EQ(ReadFileBytes(packet),
+              PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84) + Cut(second, 1, 84));
+  }
+}
+
+}  // namespace
+}  // namespace vardolin
