@@ -2,167 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "data/agent_mit.h"
-#include "data/index_record.h"
-#include "data/message_base.h"
-#include "data/user_record.h"
-#include "platform/platform.h"
-#include "platform/record_file.h"
-#include "tests/support/test_support.h"
+#include "tests/vnetout/network_fixture.h"
 #include "transit/archive.h"
-#include "transit/transit_header.h"
 
-namespace vardolin {
+namespace vardolin::vnetout_test {
 namespace {
-
-using testing::FileExists;
-using testing::ListDir;
-using testing::ReadFileBytes;
-using testing::RunProgram;
-using testing::RunResult;
-using testing::TempDir;
-using testing::WriteFileBytes;
-
-constexpr const char* kNow = "1997-03-05 14:35:00";
-constexpr int32_t kToday = 1997064;
-constexpr int16_t kTime = 1435;
-const NodeAddress kHub{1, 100, 100};
-const NodeAddress kLeaf1{1, 100, 1};
-const NodeAddress kLeaf2{1, 100, 2};
-const NodeAddress kNeighbour{1, 100, 3};
-
-// Record numbers every realm's index gives the nodes.
-constexpr int kHubRec = 1, kLeaf1Rec = 2, kLeaf2Rec = 3, kNeighbourRec = 4;
-
-std::string Int16(int v) {
-  std::string s(2, '\0');
-  s[0] = static_cast<char>(v & 0xff);
-  s[1] = static_cast<char>((v >> 8) & 0xff);
-  return s;
-}
-std::string Int32(int32_t v) {
-  return Int16(v & 0xffff) + Int16((static_cast<uint32_t>(v) >> 16) & 0xffff);
-}
-
-std::vector<std::string> Records(const std::string& path, size_t size) {
-  const std::string bytes = ReadFileBytes(path);
-  std::vector<std::string> out;
-  for (size_t at = 0; at + size <= bytes.size(); at += size)
-    out.push_back(bytes.substr(at, size));
-  return out;
-}
-
-std::string Cut(const std::string& bytes, size_t first_record, size_t size) {
-  return bytes.substr(first_record * size);
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class VnetoutTest : public ::testing::Test {
- protected:
-  // The network: the hub, two leaves below it, and a neighbour that leaf 1
-  // mails directly. `extra` adds settings to a node's line of the list.
-  void WriteNodeList(const std::map<std::string, std::string>& extra = {}) {
-    const std::vector<std::pair<std::string, std::string>> nodes = {
-        {"1:100/100", "name=Hub Realm"},
-        {"1:100/1", "name=Leaf One,connect=1:100/1"},
-        {"1:100/2", "name=Leaf Two"},
-        {"1:100/3", "name=Neighbour,connect=1:100/1"},
-    };
-    std::string list;
-    for (const auto& [addr, settings] : nodes) {
-      list += addr + "," + settings;
-      auto e = extra.find(addr);
-      if (e != extra.end()) list += "," + e->second;
-      list += "\n";
-    }
-    WriteFileBytes(Path("nodes.txt"), list);
-  }
-
-  void MakeRealm(const std::string& name) {
-    static const std::map<std::string, std::vector<std::string>> kRealms = {
-        {"hub", {"--address", "1:100/100", "--uplink", "1:100/1"}},
-        {"leaf1", {"--address", "1:100/1", "--uplink", "1:100/100"}},
-        {"leaf2", {"--address", "1:100/2"}},
-    };
-    if (!FileExists(Path("nodes.txt"))) WriteNodeList();
-    std::vector<std::string> args = {"new", name, "--nodes", "nodes.txt",
-                                     "--name", name};
-    for (const std::string& a : kRealms.at(name)) args.push_back(a);
-    Kit(args);
-  }
-
-  RunResult Kit(const std::vector<std::string>& args) {
-    RunResult r = RunProgram("vrealm", args, dir_->path(), "",
-                             {{"VARDOLIN_NOW", kNow}});
-    EXPECT_EQ(r.exit_code, 0) << r.out;
-    return r;
-  }
-
-  RunResult Out(const std::string& realm, const std::vector<std::string>& args = {},
-                const std::string& now = kNow) {
-    return RunProgram("vnetout", args, Path(realm), "",
-                      {{"VARDOLIN_NOW", now}});
-  }
-
-  // A missive from leaf 1's player to `to`.
-  void Missive(const std::string& realm, const std::string& to,
-               const std::string& line, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"act", realm, "9", "--to", to, "--player",
-                                     "Al Smith", "--line", line,
-                                     "Recipient=Boris"};
-    for (const std::string& a : more) args.push_back(a);
-    Kit(args);
-  }
-
-  std::string Path(const std::string& p) const { return *dir_ / p; }
-  std::string Transit(const std::string& realm) {
-    return ReadFileBytes(Path(realm + "/data/Vtransit.dat"));
-  }
-  std::string Log(const std::string& realm) {
-    return ReadFileBytes(Path(realm + "/VNet.Log"));
-  }
-  IndexRecord Index(const std::string& realm, int rec) {
-    return IndexRecord::Decode(
-        Records(Path(realm + "/data/vidx.dat"), IndexRecord::kRecordSize)
-            .at(rec - 1));
-  }
-  // Sets fields of an index record in place.
-  void PatchIndex(const std::string& realm, int rec,
-                  void (*change)(IndexRecord*)) {
-    auto fs = NewPosixFileSystem();
-    RecordFile f(*fs, Path(realm + "/data/vidx.dat"), IndexRecord::kRecordSize);
-    f.Read(rec);
-    IndexRecord r = IndexRecord::Decode(f.buffer());
-    change(&r);
-    r.Encode(&f.buffer());
-    f.Write(rec);
-  }
-
-  // The file header of a packet from leaf 1 to `dest`, as created now.
-  static std::string PacketHeader(const NodeAddress& from, const NodeAddress& dest) {
-    std::string rec(kTransitRecordSize, '\0');
-    OutboundFileHeader(from, dest, "01", kToday, kTime).Encode(&rec);
-    return rec;
-  }
-
-  // A fresh network directory, for the cases of a table.
-  void Reset() { dir_ = std::make_unique<TempDir>(); }
-
-  std::unique_ptr<TempDir> dir_ = std::make_unique<TempDir>();
-};
 
 // Groups reach the packet of the neighbour the routing names: the default
 // outbound itself, a node routed through it, and a directly mailed node.
-TEST_F(VnetoutTest, RoutesEachGroupToItsNeighboursPacket) {
+TEST_F(NetworkTest, RoutesEachGroupToItsNeighboursPacket) {
   MakeRealm("leaf1");
   struct Case {
     NodeAddress to;
@@ -193,7 +45,7 @@ TEST_F(VnetoutTest, RoutesEachGroupToItsNeighboursPacket) {
   EXPECT_EQ(Index("leaf1", kNeighbourRec).PacketSeq, 'A');
 }
 
-TEST_F(VnetoutTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
+TEST_F(NetworkTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
   MakeRealm("leaf1");
   Missive("leaf1", "1:100/2", "First");
   Missive("leaf1", "1:100/100", "Second");
@@ -217,7 +69,7 @@ TEST_F(VnetoutTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
 }
 
 // The run's screen and log framing.
-TEST_F(VnetoutTest, LogsTheRunWithItsParametersAndEndsNormally) {
+TEST_F(NetworkTest, LogsTheRunWithItsParametersAndEndsNormally) {
   MakeRealm("leaf1");
   RunResult r = Out("leaf1", {"/sb", "/full"});
   ASSERT_EQ(r.exit_code, 0) << r.out;
@@ -238,7 +90,7 @@ TEST_F(VnetoutTest, LogsTheRunWithItsParametersAndEndsNormally) {
 }
 
 // The stops that make a run pointless end with status 0 and their lines.
-TEST_F(VnetoutTest, StopsWhenTheRunIsPointless) {
+TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
   struct Case {
     const char* what;
     std::vector<std::string> realm_args;
@@ -270,7 +122,7 @@ TEST_F(VnetoutTest, StopsWhenTheRunIsPointless) {
 }
 
 // A fatal error is reported in Verr.log and must not look like success.
-TEST_F(VnetoutTest, FatalErrorIsReportedAndFailsTheRun) {
+TEST_F(NetworkTest, FatalErrorIsReportedAndFailsTheRun) {
   MakeRealm("leaf1");
   std::remove(Path("leaf1/vcfg.dat").c_str());
   RunResult r = Out("leaf1");
@@ -290,7 +142,7 @@ TEST_F(VnetoutTest, FatalErrorIsReportedAndFailsTheRun) {
 
 // The file attach written for a new packet, byte for byte, by the node's
 // mail settings and the /SB option.
-TEST_F(VnetoutTest, FileAttachMessageBytes) {
+TEST_F(NetworkTest, FileAttachMessageBytes) {
   struct Case {
     const char* what;
     std::string hub_settings;
@@ -332,7 +184,7 @@ TEST_F(VnetoutTest, FileAttachMessageBytes) {
 
 // Message numbers follow the highest one in the netmail directory; a large
 // one neither overflows nor wraps the next.
-TEST_F(VnetoutTest, MessageNumbersFollowTheHighestExisting) {
+TEST_F(NetworkTest, MessageNumbersFollowTheHighestExisting) {
   struct Case {
     std::vector<std::string> existing;
     std::vector<std::string> created;
@@ -362,7 +214,7 @@ TEST_F(VnetoutTest, MessageNumbersFollowTheHighestExisting) {
 
 // The letter after Z is A; a name already taken in the outbound directory
 // (here by a file of another net) is passed over, never overwritten.
-TEST_F(VnetoutTest, PacketLettersSkipTakenNames) {
+TEST_F(NetworkTest, PacketLettersSkipTakenNames) {
   MakeRealm("leaf1");
   PatchIndex("leaf1", kHubRec, [](IndexRecord* r) { r->PacketSeq = 'Z'; });
   const std::string foreign = "not ours";
@@ -379,7 +231,7 @@ TEST_F(VnetoutTest, PacketLettersSkipTakenNames) {
 
 // A waiting packet compressed with the node's archiver is unpacked, gets
 // the new group, and is compressed again.
-TEST_F(VnetoutTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
+TEST_F(NetworkTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
   struct Case {
     const char* archiver;
     std::string magic;
@@ -412,4 +264,4 @@ TEST_F(VnetoutTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
 }
 
 }  // namespace
-}  // namespace vardolin
+}  // namespace vardolin::vnetout_test
