@@ -1,0 +1,333 @@
+// The inbound directory: which packets are taken, archives, invalid and
+// garbage packets, groups passed on to other realms, processed groups.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/coding.h"
+#include "data/config_record.h"
+#include "platform/platform.h"
+#include "tests/vnetin/network.h"
+
+namespace vardolin::testing {
+namespace {
+
+// A file header of the network as the peer writes it.
+std::string FileHeader(const std::string& net_id = "01", const std::string& title = kTransitTitle) {
+  TransitHeader h = OutboundFileHeader({1, 100, 2}, {1, 100, 1}, net_id, kToday, kNowClock);
+  h.Text1 = title;
+  return HeaderRecord(h);
+}
+
+TransitHeader GroupTo(const NodeAddress& to) {
+  TransitHeader h;
+  h.RecordType = kGroupHeaderRecord;
+  h.Origin = {1, 100, 2};
+  h.Destination = to;
+  h.Text1 = "Bea Sender";
+  h.Text2 = "Bea";
+  h.Date = kToday;
+  h.Time = kNowClock;
+  h.NetId = "01";
+  return h;
+}
+
+std::string MissiveTo(const std::string& recipient) {
+  std::string rec = Record(9);
+  EncodeText(&rec, 6, 20, recipient);
+  EncodeInt16(&rec, 42, 1);
+  EncodeInt16(&rec, 44, 1);
+  EncodeText(&rec, 48, 20, "Bea");
+  return rec;
+}
+
+std::string Line(const std::string& text) {
+  std::string rec = Record(10);
+  EncodeText(&rec, 6, 78, text);
+  return rec;
+}
+
+std::vector<std::string> InboundNames(Network& net) { return ListDir(net.A("inbound")); }
+
+TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesTenARun) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::string packet = FileHeader();
+  for (int i = 1; i <= 11; ++i) {
+    char name[20];
+    std::snprintf(name, sizeof name, "vn%06d.01a", i);
+    WriteFileBytes(net.A(std::string("inbound/") + name), packet);
+  }
+  WriteFileBytes(net.A("inbound/vn00a1b2.10a"), packet);  // another net id
+  WriteFileBytes(net.A("inbound/xy0001.01a"), packet);    // not a packet name
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(InboundNames(net),
+            (std::vector<std::string>{"vn000011.01a", "vn00a1b2.10a", "xy0001.01a"}));
+  const std::vector<std::string> log = net.LogLines();
+  EXPECT_TRUE(HasRun(log, {"   10 file(s) found in inbound directory.",
+                           "   Processing Inbound File : inbound/vn000001.01a"}));
+  EXPECT_TRUE(HasRun(log, {"Inbound inbound/vn000010.01a deleted.", ";"}));
+  EXPECT_TRUE(HasRun(SplitLines(r.out), {"Processing Inbound File : inbound/vn000001.01a",
+                                         "   There are 1 records to process.",
+                                         "Processing Inbound File : inbound/vn000002.01a"}))
+      << r.out;
+  // The 11th is taken by the next run.
+  net.RunA();
+  EXPECT_EQ(InboundNames(net), (std::vector<std::string>{"vn00a1b2.10a", "xy0001.01a"}));
+}
+
+TEST(VnetinScan, InvalidPacketsAreReportedAndLeftAsFound) {
+  Network net;
+  std::string ab_config = ReadFileBytes(net.A("vcfg.dat"));
+  ab_config.replace(350, 2, "ab");  // NetId
+  WriteFileBytes(net.A("vcfg.dat"), ab_config);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"vn000001.ab1", FileHeader("AB", "  Vardolin Transit.  "), true},
+      {"vn000002.ab1", FileHeader("ab", "Vardolin Transit"), false},
+      {"vn000003.ab1", FileHeader("01"), false},
+      {"vn000004.ab1", FileHeader("01", "Other Transit."), false},
+      {"vn000005.ab1", std::string(40, '\x7F'), false},  // truncated garbage
+      {"vn000006.ab1", "", false},
+  };
+  for (const Case& c : cases) WriteFileBytes(net.A(std::string("inbound/") + c.name), c.bytes);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = net.A(std::string("inbound/") + c.name);
+    EXPECT_EQ(FileExists(path), !c.valid);
+    if (!c.valid) {
+      EXPECT_EQ(ReadFileBytes(path), c.bytes);
+    }
+  }
+  const std::vector<std::string> log = net.LogLines();
+  EXPECT_TRUE(HasRun(log, {"Scanning Inbounds for net id 'ab'.",
+                           "   inbound/vn000002.ab1 bypassed - it is not a Vardolin Transit file.",
+                           "   inbound/vn000003.ab1 is a Transit for Net Id 01.",
+                           "   inbound/vn000004.ab1 bypassed - it is not a Vardolin Transit file.",
+                           "   inbound/vn000004.ab1 is a Transit for Net Id 01."}));
+  EXPECT_TRUE(HasRun(log, {"   1 file(s) found in inbound directory."}));
+  EXPECT_TRUE(HasRun(SplitLines(r.out),
+                     {"   Checking for compression scheme ...", "   Not Compressed. Proceeding.",
+                      "   inbound/vn000004.ab1 Bypassed - is not a Vardolin Transit.",
+                      "   inbound/vn000004.ab1 is a Transit for Net Id 01.", "   File bypassed."}))
+      << r.out;
+}
+
+// The packet of one missive for "Ann" made by the peer's game.
+std::string MissivePacket(Network& net, const std::string& name) {
+  net.Act({"9", "--to", "1:100/1", "--player", "Bea Sender", "--handle", "Bea", "--line",
+           "Packed greetings", "Recipient=Ann", "Sender=Bea"});
+  return net.SendBToA(name);
+}
+
+TEST(VnetinScan, ZippedAndArjedPacketsAreUnpackedAppliedAndRemoved) {
+  struct Case {
+    const char* archiver;
+    std::vector<std::string> argv;  // archive name and packet appended
+  };
+  const std::vector<Case> cases = {{"zip", {"zip", "-j", "-q"}},
+                                   {"arj", {"arj", "a", "-y", "-e"}}};
+  auto runner = NewPosixProcessRunner();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archiver);
+    if (!runner->Available(c.archiver)) GTEST_SKIP() << c.archiver << " is not installed";
+    Network net;
+    net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+    const std::string packet = MissivePacket(net, "vn003001.01a");
+    const std::string work = net.dir() / "vn003001.01a";
+    std::filesystem::rename(net.A("inbound/vn003001.01a"), work);
+    const std::string archive = net.dir() / (std::string("pack.") + c.archiver);
+    std::vector<std::string> argv = c.argv;
+    argv.push_back(archive);
+    argv.push_back(work);
+    ASSERT_EQ(runner->Run(argv), 0);
+    std::filesystem::rename(archive, net.A("inbound/vn003001.01a"));
+
+    RunResult r = net.RunA();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(HasRun(SplitLines(r.out), {"   Checking for compression scheme ...",
+                                           "   Decompression complete.",
+                                           "   1 file(s) found in inbound directory."}))
+        << r.out;
+    EXPECT_TRUE(InboundNames(net).empty());
+    std::vector<Message> messages = net.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].lines, std::vector<std::string>{"Packed greetings"});
+  }
+}
+
+TEST(VnetinScan, ArchiveThatHoldsNoPacketIsBypassedAndTheRunGoesOn) {
+  Network net;
+  const std::string bogus = "PK\x03\x04 not really an archive";
+  WriteFileBytes(net.A("inbound/vn000001.01a"), bogus);
+  WriteFileBytes(net.A("inbound/vn000002.01a"), FileHeader());
+  for (int run = 0; run < 2; ++run) {
+    RunResult r = net.RunA();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(InboundNames(net), std::vector<std::string>{"vn000001.01a"});
+    EXPECT_EQ(ReadFileBytes(net.A("inbound/vn000001.01a")), bogus);
+    const std::vector<std::string> log = net.LogLines();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& l) {
+                             return l.rfind("   inbound/vn000001.01a could not be unpacked (", 0) == 0 &&
+                                    l.ends_with(") - bypassed.");
+                           }),
+              log.end());
+  }
+}
+
+TEST(VnetinGroups, GroupsForOtherRealmsAreCopiedWithTheirAliasTranslatedHeaders) {
+  Network net;
+  // 1:100/9 is known here as 1:100/3; a record with zone 0 is not used.
+  std::string aliases;
+  for (int i = 0; i < 10; ++i) {
+    std::string rec(AliasRecord::kRecordSize, '\0');
+    AliasRecord a;
+    if (i == 0) a = {1, 100, 9, 1, 100, 3, "moved", 0};
+    if (i == 1) a = {0, 100, 2, 1, 100, 3, "unused", 0};
+    a.Encode(&rec);
+    aliases += rec;
+  }
+  WriteFileBytes(net.A("valias.dat"), aliases);
+  TransitHeader eligible = GroupTo({1, 100, 9});
+  eligible.HeaderKind = kKindAliasEligible;
+  TransitHeader ordinary = GroupTo({1, 100, 9});  // kind 0: destination kept
+  ordinary.Redirect = {1, 100, 9};
+  const std::string packet = FileHeader() + HeaderRecord(eligible) + MissiveTo("Zed") +
+                             Line("first") + HeaderRecord(ordinary) + MissiveTo("Zed");
+  WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+
+  TransitHeader eligible_out = eligible;
+  eligible_out.Destination = {1, 100, 3};
+  TransitHeader ordinary_out = ordinary;
+  ordinary_out.Redirect = {1, 100, 3};
+  std::string e = packet.substr(84, 84);
+  EncodeAddress(&e, 12, {1, 100, 3});
+  std::string o = packet.substr(4 * 84, 84);
+  EncodeAddress(&o, 18, {1, 100, 3});
+  std::string local(84, '\0');
+  LocalFileHeader({1, 100, 1}, "01", kToday, kNowClock).Encode(&local);
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")),
+            local + e + packet.substr(2 * 84, 2 * 84) + o + packet.substr(5 * 84, 84));
+  const std::string alias_line =
+      "      Alias used for inbound transit :        1 : 100 / 9  -->  1 : 100 / 3 ";
+  const std::vector<std::string> log = net.LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), alias_line), 2);
+  EXPECT_TRUE(HasRun(SplitLines(r.out), {"   (    2)    Processing inbound : Header",
+                                         "                                 Re-routing.",
+                                         "   (    5)    Processing inbound : Header",
+                                         "                                 Re-routing."}))
+      << r.out;
+  EXPECT_TRUE(net.Messages().empty());
+}
+
+TEST(VnetinGroups, WormAwayTooLongIsSentHome) {
+  struct Case {
+    int32_t launched;
+    bool home;
+  };
+  for (const Case& c : {Case{kToday - 11, true}, Case{kToday - 10, false},
+                        Case{INT32_MAX, false}}) {
+    SCOPED_TRACE(c.launched);
+    Network net;
+    std::string worm = Record(32);
+    EncodeInt32(&worm, 8, c.launched);
+    worm.replace(14, 4, "\x01\x02\x03\x04");
+    const std::string packet = FileHeader() + HeaderRecord(GroupTo({1, 100, 3})) + worm + worm;
+    WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
+    RunResult r = net.RunA();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::vector<std::string> recs = net.Records(net.A("data/Vtransit.dat"), 84);
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_NE(r.out.find("     A Worm is crawling through your system ..."), std::string::npos);
+    if (!c.home) {
+      EXPECT_EQ(recs[1] + recs[2] + recs[3], packet.substr(84));
+      continue;
+    }
+    EXPECT_NE(r.out.find("     Sending the Worm home ... it's been away too long ..."),
+              std::string::npos);
+    TransitHeader h = TransitHeader::Decode(recs[1]);
+    EXPECT_EQ(h.Origin, (NodeAddress{1, 100, 1}));
+    EXPECT_EQ(h.Destination, (NodeAddress{1, 100, 2}));
+    EXPECT_TRUE(h.Redirect.IsNone());
+    EXPECT_EQ(h.Text1, "Vnetin Worm Return");
+    EXPECT_EQ(h.Text2, "Vnetin Worm Return");
+    EXPECT_EQ(h.Checksum, CSumHeader(recs[1]));
+    std::string returned = worm;
+    EncodeInt16(&returned, 0, 33);
+    EXPECT_EQ(recs[2], returned);
+    EXPECT_EQ(recs[3], returned);
+  }
+}
+
+TEST(VnetinGroups, ProcessedGroupsAreSkippedWithTheirPayload) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  TransitHeader done = GroupTo({1, 100, 1});
+  done.Processed = 1;
+  const TransitHeader open = GroupTo({1, 100, 1});
+  const std::string packet = FileHeader() + HeaderRecord(done) + MissiveTo("Ann") + Line("old") +
+                             HeaderRecord(done) + MissiveTo("Ann") + HeaderRecord(open) +
+                             MissiveTo("Ann") + Line("new") + HeaderRecord(done) +
+                             MissiveTo("Ann");
+  WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<Message> m = net.Messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].lines, std::vector<std::string>{"new"});
+  EXPECT_TRUE(HasRun(SplitLines(r.out),
+                     {"   (    2)    Processing inbound : Header",
+                      "    Header 2  already processed. Searching for next valid Header ...",
+                      "   (    7)    Processing inbound : Header",
+                      "   (    8)    Processing inbound : Incoming Missive"}))
+      << r.out;
+}
+
+TEST(VnetinGroups, UnknownTypesAreBypassedAndGarbageNeverStopsTheRun) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  // Records of every kind with pseudo-random bytes, some groups addressed
+  // here, and a last record cut short.
+  std::string packet = FileHeader();
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>(seed >> 16);
+  };
+  const int16_t types[] = {1, 9, 10, 999, 0, 13, 77, -5, 7, 42, 32};
+  for (int i = 0; i < 300; ++i) {
+    std::string rec(84, ' ');
+    for (char& ch : rec) ch = next();
+    EncodeInt16(&rec, 0, types[static_cast<unsigned char>(next()) % 11]);
+    if (i % 7 == 0) {
+      EncodeInt16(&rec, 0, 1);
+      EncodeInt16(&rec, 73, 0);
+      EncodeAddress(&rec, 12, {1, 100, 1});
+      EncodeAddress(&rec, 18, {0, 0, 0});
+    }
+    packet += rec;
+  }
+  packet += "\x09\x00garbage";
+  WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Processing inbound : Error : Invalid record type  13  - bypassed."),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("VNetIn : Processing ended normally."), std::string::npos);
+  EXPECT_TRUE(InboundNames(net).empty());
+}
+
+}  // namespace
+}  // namespace vardolin::testing
