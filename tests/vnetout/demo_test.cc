@@ -1,0 +1,52 @@
+// The README's first command: scripts/demo's day of a three-realm network,
+// run on the programs of this build.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/message_base.h"
+#include "tests/vnetout/network_fixture.h"
+
+namespace vardolin::vnetout_test {
+namespace {
+
+std::vector<std::string> AllLines(const std::string& realm_dir) {
+  std::vector<std::string> out;
+  for (const std::string& r :
+       Records(realm_dir + "/data/vmsgtext.dat", MessageText::kRecordSize))
+    out.push_back(MessageText::Decode(r).LineText);
+  return out;
+}
+
+TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
+  if (!FileExists(testing::BinPath("vnetin"))) GTEST_SKIP() << "vnetin is not built";
+  TempDir dir;
+  const std::string script = std::filesystem::relative(
+      std::string(VARDOLIN_SOURCE_DIR) + "/scripts/demo", VARDOLIN_BIN_DIR);
+  const std::string demo = dir / "demo";
+  // Twice: the second run starts afresh in the same directory.
+  for (int run = 0; run < 2; ++run) {
+    RunResult r = RunProgram(script, {demo}, dir.path(), "",
+                             {{"VARDOLIN_SKIP_BUILD", "1"},
+                              {"VARDOLIN_BIN_DIR", VARDOLIN_BIN_DIR}});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("mailer moved hub/outbound/VN001003.01A to 1:100/2"),
+              std::string::npos) << r.out;
+  }
+  const std::string declaration = "Castle East declares war on all realms!";
+  EXPECT_EQ(AllLines(demo + "/west"),
+            (std::vector<std::string>{"Greetings from the east, Sir Bob.",
+                                      "Shall we trade grain?", "Lady Alys",
+                                      declaration}));
+  EXPECT_EQ(AllLines(demo + "/hub"), std::vector<std::string>{declaration});
+  for (const char* realm : {"hub", "east", "west"}) {
+    EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
+    EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;
+  }
+}
+
+}  // namespace
+}  // namespace vardolin::vnetout_test
