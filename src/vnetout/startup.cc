@@ -142,10 +142,15 @@ void FindHomeAndDefault(VnetoutRun& run) {
 }  // namespace
 
 void StartUp(VnetoutRun& run) {
+  // The options take effect once the version is checked: the first
+  // heading never waits.
+  const bool delay = run.options.delay;
+  run.options.delay = false;
   Status(run, "Opening");
   run.current_module = "MAIN";
   OpenFiles(run);
   CheckVersion(run);
+  run.options.delay = delay;
   Status(run, "Initialising");
   run.current_module = "MAIN";
   const DateTime now = run.Now();

@@ -84,6 +84,9 @@ TEST_F(NetworkTest, LogsTheRunWithItsParametersAndEndsNormally) {
             "\xFE\xFE\xFE VNETOUT ended normally - 03-05-1997 at 14:35:00.\r\n"
             ";\r\n");
   EXPECT_TRUE(Contains(r.out, "03-05-1997 - 14:35:00 - VNETOUT [F1] Processing ended normally."));
+  RunResult delayed = Out("leaf1", {"/d"});
+  EXPECT_TRUE(Contains(delayed.out, "Delaying ... \nStatus : Initialising\n"));
+  EXPECT_FALSE(Contains(delayed.out, "Delaying ... \nStatus : Opening\n"));
   RunResult help = Out("leaf1", {"/?"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(Contains(help.out, "/SB   - By default, file attach messages are created in your netmail directory\n"));
