@@ -233,6 +233,45 @@ TEST_F(TrafficTest, RoutingThatLeadsNowhereStopsTheRunKeepingTheGroup) {
   }
 }
 
+// A record where a group header belongs, and a packet name that would
+// leave the outbound directory, stop the run with every group kept.
+TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> realm_args;
+    bool stray_record;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"stray record", {}, true, "Err05 : Expected Header record, got type  9 ."},
+      {"net id with a separator", {"--config", "NetId=a/"}, false,
+       "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    WriteNodeList();
+    std::vector<std::string> args = {"new", "leaf1", "--nodes", "nodes.txt",
+                                     "--address", "1:100/1", "--uplink", "1:100/100"};
+    args.insert(args.end(), c.realm_args.begin(), c.realm_args.end());
+    Kit(args);
+    Missive("leaf1", "1:100/100", "Hail");
+    if (c.stray_record) {
+      const std::string t = Transit("leaf1");
+      WriteFileBytes(Path("leaf1/data/Vtransit.dat"),
+                     t.substr(0, kRec) + t.substr(2 * kRec, kRec) + t.substr(kRec));
+    }
+    const std::string before = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, std::string(c.line) + "\n")) << r.out;
+    EXPECT_TRUE(Contains(Log("leaf1"), std::string(c.line) + "\r\n"));
+    EXPECT_EQ(Transit("leaf1"), before);
+    EXPECT_TRUE(ListDir(Path("leaf1/outbound")).empty());
+    EXPECT_EQ(Index("leaf1", kHubRec).PacketSeq, 0);
+  }
+}
+
 // Groups for unknown nodes and for this realm are dropped with their lines;
 // a group for a node known by an alias goes to that node's packet.
 TEST_F(TrafficTest, UnknownHomeAndAliasedDestinations) {
@@ -277,14 +316,17 @@ TEST_F(TrafficTest, SecondReconOfTheDayForARealmIsBypassed) {
 }
 
 // A compaction interrupted before its rename leaves Vtransit.new; the next
-// run replaces it and keeps only the groups not yet sent.
-TEST_F(TrafficTest, CompactionReplacesALeftoverWorkFile) {
+// run replaces it and keeps only the groups not yet sent: here a group
+// header that is the file's last record, which is not tossed this run.
+TEST_F(TrafficTest, CompactionKeepsUnsentGroupsAndReplacesALeftoverWorkFile) {
   MakeRealm("leaf1");
   WriteFileBytes(Path("leaf1/data/Vtransit.new"), std::string(1000, 'j'));
   Missive("leaf1", "1:100/2", "Sent");
-  const std::string header = Transit("leaf1").substr(0, kRec);
+  const std::string t = Transit("leaf1");
+  const std::string lone_header = t.substr(kRec, kRec);
+  WriteFileBytes(Path("leaf1/data/Vtransit.dat"), t + lone_header);
   ASSERT_EQ(Out("leaf1").exit_code, 0);
-  EXPECT_EQ(Transit("leaf1"), header);
+  EXPECT_EQ(Transit("leaf1"), t.substr(0, kRec) + lone_header);
   EXPECT_FALSE(FileExists(Path("leaf1/data/Vtransit.new")));
 }
 
