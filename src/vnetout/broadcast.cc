@@ -17,7 +17,7 @@ namespace {
 
 // Bytes 6..83 of every agent-decommission copy: no data, only a marker.
 constexpr char kKillMarker[] =
-    "Agent decommissioned by order of its owner: all realms take note.    ";
+    "AGENT DECOMMISSIONED - this copy carries no data, only a marker text.";
 static_assert(sizeof kKillMarker - 1 == 69);
 
 // Shows and logs the error; the caller's group is marked processed.

@@ -160,6 +160,8 @@ TEST_F(TrafficTest, BroadcastsReachEveryOtherRealm) {
         EXPECT_EQ(copies[i][1].substr(0, 6), source[1].substr(0, 6));
         const std::string marker = copies[i][1].substr(6);
         EXPECT_EQ(marker.substr(69), std::string(9, ' '));
+        EXPECT_NE(marker[68], ' ');
+        for (char ch : marker.substr(0, 69)) EXPECT_TRUE(ch >= ' ' && ch < 127);
         EXPECT_EQ(marker, copies[0][1].substr(6));
       }
     }
