@@ -133,14 +133,19 @@ class Mailer {
     const bool caret = !subject.empty() && subject[0] == '^';
     if (caret) subject.erase(0, 1);
     const std::string source = InRealm(from, subject);
-    if (subject.empty() || !fs_.Exists(source)) {
+    const std::string base = FileNameOf(subject);
+    if (base.empty() || base == "." || base == "..") {
+      Say(msg_path, "left: \"" + subject + "\" names no file");
+      return;
+    }
+    if (!fs_.Exists(source)) {
       Say(msg_path, "left: attached file " + source + " not found");
       return;
     }
     const std::string inbound = InRealm(*to, Trim(to->config.InboundPath));
     std::string name;
-    if (!FreeName(fs_, inbound, FileNameOf(subject), &name)) {
-      Say(msg_path, "left: no free name for " + FileNameOf(subject) + " in " +
+    if (!FreeName(fs_, inbound, base, &name)) {
+      Say(msg_path, "left: no free name for " + base + " in " +
                         inbound);
       return;
     }
