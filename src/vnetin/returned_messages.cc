@@ -19,8 +19,8 @@ void ReturnMessage(VnetinRun& run, int16_t code, LetterValues v) {
   v.user = run.User;
   v.agent = TrimRight(run.User.Handle);
   v.realm = run.RealmName;
-  if (code == 22 || code == 30) v.inventory = InventoryBlock(run.User, *run.game);
-  if (code == 39) v.report = AgentStatusReport(run.User, run.RealmName, *run.game, *run.idx);
+  if (code == 22 || code == 30) v.inventory = InventoryBlock(run, run.User);
+  if (code == 39) v.report = AgentStatusReport(run, run.User);
   run.CurrentModule = "ReturnMessage";
 
   Letter letter;

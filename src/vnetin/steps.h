@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/game_data.h"
 #include "vnetin/run_state.h"
 
 namespace vardolin::vnetin {
@@ -43,6 +44,13 @@ void FindUser(VnetinRun& run);
 void FindUserByHandle(VnetinRun& run, std::string_view handle);
 void GetUserrec(VnetinRun& run);
 void SaveGameUser(VnetinRun& run);
+// The item of Record's section of the game data file, as in
+// GetGameRec<WeaponRecord>(run, run.User.WeaponItem).
+template <typename Record>
+Record GetGameRec(VnetinRun& run, int64_t item) {
+  run.CurrentModule = "GetGameRec";
+  return vardolin::GetGameRec<Record>(*run.game, item);
+}
 // The address fields of a group header being built for a reply.
 void SetReturnAddress(VnetinRun& run, TransitHeader* header);
 // Appends the local transit file's buffer at TransitCount + 1.
