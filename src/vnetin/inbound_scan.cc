@@ -69,10 +69,14 @@ bool CheckPacket(VnetinRun& run, const std::string& full) {
 
 std::vector<std::string> ValidPackets(VnetinRun& run) {
   run.CurrentModule = "ScanInbound";
-  std::vector<std::string> names = run.fs.Find(run.InboundPath, InboundPacketMask(run.NetId));
-  if (names.size() > kMaxPacketsPerRun) names.resize(kMaxPacketsPerRun);
+  const std::vector<std::string> names =
+      run.fs.Find(run.InboundPath, InboundPacketMask(run.NetId));
+  // Only valid packets take one of the run's places: invalid ones stay
+  // where they are, and ten of them must not shut out every packet behind
+  // them for ever. Names after the last place are not touched.
   std::vector<std::string> valid;
   for (const std::string& name : names) {
+    if (valid.size() == kMaxPacketsPerRun) break;
     const std::string full = run.InboundPath + name;
     if (CheckPacket(run, full)) valid.push_back(full);
   }
@@ -102,7 +106,6 @@ void WalkPacket(VnetinRun& run, const std::string& full) {
   run.applying_group = false;
   run.GroupHeaderRec = 0;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
-    run.CurrentModule = "ProcessInbound";
     c.SetColor(kWhite);
     c.Print("   (");
     c.SetColor(kGrey);

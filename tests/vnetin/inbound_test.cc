@@ -7,6 +7,7 @@
 
 #include "data/coding.h"
 #include "data/config_record.h"
+#include "data/index_record.h"
 #include "platform/platform.h"
 #include "tests/vnetin/network.h"
 
@@ -76,6 +77,18 @@ TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesTenARun) {
   // The 11th is taken by the next run.
   net.RunA();
   EXPECT_EQ(InboundNames(net), (std::vector<std::string>{"vn00a1b2.10a", "xy0001.01a"}));
+}
+
+TEST(VnetinScan, InvalidPacketsTakeNoPlaceOfTheRun) {
+  Network net;
+  for (char c = 'a'; c <= 'j'; ++c)
+    WriteFileBytes(net.A(std::string("inbound/vn0000") + c + "0.01a"), "not a packet");
+  WriteFileBytes(net.A("inbound/vn0000z0.01a"), FileHeader());
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(InboundNames(net).size(), 10u);
+  EXPECT_FALSE(FileExists(net.A("inbound/vn0000z0.01a")));
+  EXPECT_TRUE(HasRun(net.LogLines(), {"   1 file(s) found in inbound directory."}));
 }
 
 TEST(VnetinScan, InvalidPacketsAreReportedAndLeftAsFound) {
@@ -229,6 +242,45 @@ TEST(VnetinGroups, GroupsForOtherRealmsAreCopiedWithTheirAliasTranslatedHeaders)
                                          "                                 Re-routing."}))
       << r.out;
   EXPECT_TRUE(net.Messages().empty());
+}
+
+TEST(VnetinGroups, GroupFromAnUnknownRealmIsAppliedAndLogged) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  TransitHeader h = GroupTo({1, 100, 1});
+  h.Origin = {1, 100, 7};
+  WriteFileBytes(net.A("inbound/vn003001.01a"),
+                 FileHeader() + HeaderRecord(h) + MissiveTo("Ann") + Line("from afar"));
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<Message> m = net.Messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].header.FromRealm, 0);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"-! WARNING !-An incoming header contained an originating node",
+                      "             that does not exist on your index file. Most likely,"}));
+}
+
+TEST(VnetinGroups, SelfCorrectionResponseIsBypassedOnTheCoordinator) {
+  for (bool coordinator : {false, true}) {
+    SCOPED_TRACE(coordinator);
+    Network net;
+    if (coordinator) {  // this realm's record becomes the (last) coordinator
+      std::string idx = ReadFileBytes(net.A("data/vidx.dat"));
+      EncodeInt16(&idx, IndexRecord::kRecordSize + 74, 10);
+      WriteFileBytes(net.A("data/vidx.dat"), idx);
+    }
+    WriteFileBytes(net.A("inbound/vn003001.01a"),
+                   FileHeader() + HeaderRecord(GroupTo({1, 100, 1})) + Record(41));
+    RunResult r = net.RunA();
+    EXPECT_NE(r.out.find(coordinator
+                             ? "   (    3)    Processing inbound : Self Correction bypassed for "
+                               "Coordinator Node"
+                             : "   (    3)    Processing inbound : Self Correction response from "
+                               "uplink."),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 TEST(VnetinGroups, WormAwayTooLongIsSentHome) {

@@ -158,6 +158,16 @@ TEST_F(Relay, AgentPostsTheMissiveOnwardsInItsOwnName) {
   EXPECT_EQ(net_.User(agent_).LastLogon, kToday);
 }
 
+TEST_F(Relay, RedirectedMessageFindsTheAgentByItsPlainHandle) {
+  net_.AddUser("a", {"--name", "Zed Local", "--handle", "Zed"});
+  net_.Act({"9", "--to", "1:100/1", "--player", "VMNT Redirected.", "--handle", "Bea", "--line",
+            "forwarded", "Recipient=Zed", "Sender=Bea"});
+  net_.SendBToA("vn003001.01a");
+  EXPECT_EQ(net_.RunA().exit_code, 0);
+  EXPECT_EQ(net_.User(agent_).LastLogon, kToday);
+  EXPECT_EQ(net_.Messages().size(), 1u);
+}
+
 TEST_F(Relay, WrongPasswordIsAnsweredByTheAgentAndNothingIsPosted) {
   for (const char* gender : {"F", "M"}) {
     SCOPED_TRACE(gender);
