@@ -97,8 +97,7 @@ void StartLocalGroup(VnetinRun& run) {
     FindUser(run);
   if (run.UserRec != 0 && run.User.IsAgent()) {
     run.User.LastLogon = run.Today;
-    run.User.Encode(&run.users->buffer());
-    run.users->Write(run.UserRec);
+    SaveGameUser(run);
   }
   run.CurrentModule = "FindOrigNode";
   run.OrigNodeRec = FindOrigNode(*run.idx, *run.log, h.Origin);

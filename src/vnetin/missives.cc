@@ -27,11 +27,12 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
     return true;
   }
   int16_t found = 0;
-  for (int n = 1; n <= run.UserCount; ++n) {
-    run.users->Read(n);
-    const std::string handle = TrimRight(UserRecord::Decode(run.users->buffer()).Handle);
+  for (int n = 1; n <= run.UserCount && static_cast<size_t>(n) <= run.user_ids.size(); ++n) {
+    const std::string& handle = run.user_ids[n - 1].Handle;
     if (handle == recipient || StripCodes(handle) == recipient) found = static_cast<int16_t>(n);
   }
+  // Every record was compared: the buffer holds the last one.
+  if (run.UserCount > 0) run.users->Read(run.UserCount);
   *to_user = found;
   return found != 0;
 }

@@ -29,6 +29,14 @@ inline constexpr const char* kProgramName = "VNETIN";
 inline constexpr const char* kBodySlotNames[7] = {"Body", "Head", "Ring", "Robe",
                                                   "Feet", "GArm", "GMag"};
 
+// What the user look-ups compare, kept in memory for every user record so
+// that a look-up reads only the record it leaves in the buffer.
+struct UserIdentity {
+  std::string UserName;  // trailing spaces removed
+  std::string Handle;    // trailing spaces removed
+  char UserStatus = ' ';
+};
+
 struct VnetinRun {
   explicit VnetinRun(Platform& p)
       : platform(p),
@@ -63,6 +71,8 @@ struct VnetinRun {
   std::unique_ptr<MessageBase> messages;  // over msghead and msgtext
 
   int16_t UserCount = 0;
+  // user_ids[n - 1] is user record n as last read or written.
+  std::vector<UserIdentity> user_ids;
   int16_t IndexCount = 0;
   int16_t TransitCount = 0;
 

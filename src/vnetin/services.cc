@@ -22,34 +22,47 @@ void Status(VnetinRun& run, std::string_view text) {
   c.SetColor(kGrey);
 }
 
+void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u) {
+  if (n < 1) return;
+  if (static_cast<size_t>(n) > run.user_ids.size()) run.user_ids.resize(n);
+  run.user_ids[n - 1] = {TrimRight(u.UserName), TrimRight(u.Handle), u.UserStatus};
+}
+
 void GetUserrec(VnetinRun& run) {
   run.CurrentModule = "GetUserrec";
   run.users->Read(run.UserRec);
   run.User = UserRecord::Decode(run.users->buffer());
+  NoteUserRecord(run, run.UserRec, run.User);
 }
 
 void SaveGameUser(VnetinRun& run) {
   run.CurrentModule = "SaveGameUser";
   run.User.Encode(&run.users->buffer());
   run.users->Write(run.UserRec);
+  NoteUserRecord(run, run.UserRec, run.User);
 }
 
 namespace {
 
-// Scans users 1..UserCount, skipping deleted ones; the first for which
-// `match` holds becomes the current user. The buffer keeps the last record
-// examined.
+// Looks users 1..UserCount up in record order, skipping deleted ones; the
+// first for which `match` holds becomes the current user. The buffer ends
+// holding the last record examined (the match, else the last user), as a
+// scan through the file would leave it.
 template <typename Match>
 void ScanUsers(VnetinRun& run, Match match) {
   int16_t found = 0;
-  for (int n = 1; n <= run.UserCount; ++n) {
-    run.UserRec = static_cast<int16_t>(n);
-    GetUserrec(run);
-    if (run.User.IsDeleted()) continue;
-    if (match(run.User)) {
+  for (int n = 1; n <= run.UserCount && static_cast<size_t>(n) <= run.user_ids.size(); ++n) {
+    const UserIdentity& id = run.user_ids[n - 1];
+    if (id.UserStatus == UserRecord::kStatusDeleted) continue;
+    if (match(id)) {
       found = static_cast<int16_t>(n);
       break;
     }
+  }
+  const int16_t last_examined = found != 0 ? found : run.UserCount;
+  if (last_examined > 0) {
+    run.UserRec = last_examined;
+    GetUserrec(run);
   }
   run.UserRec = found;
   if (found != 0) run.UserRecText = std::to_string(found);
@@ -57,18 +70,25 @@ void ScanUsers(VnetinRun& run, Match match) {
 
 }  // namespace
 
+void LoadUserIdentities(VnetinRun& run) {
+  run.user_ids.clear();
+  for (int n = 1; n <= run.UserCount; ++n) {
+    run.users->Read(n);
+    NoteUserRecord(run, static_cast<int16_t>(n), UserRecord::Decode(run.users->buffer()));
+  }
+}
+
 void FindUser(VnetinRun& run) {
   run.CurrentModule = "FindUser";
   const std::string name = run.GroupHeader.Text1;  // trimmed when decoded
-  ScanUsers(run, [&](const UserRecord& u) { return TrimRight(u.UserName) == name; });
+  ScanUsers(run, [&](const UserIdentity& u) { return u.UserName == name; });
 }
 
 void FindUserByHandle(VnetinRun& run, std::string_view handle) {
   run.CurrentModule = "FindUserByHandle";
   const std::string wanted = TrimRight(handle);
-  ScanUsers(run, [&](const UserRecord& u) {
-    std::string h = TrimRight(u.Handle);
-    return h == wanted || StripCodes(h) == wanted;
+  ScanUsers(run, [&](const UserIdentity& u) {
+    return u.Handle == wanted || StripCodes(u.Handle) == wanted;
   });
 }
 

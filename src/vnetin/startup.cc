@@ -42,6 +42,7 @@ void OpenFiles(VnetinRun& run) {
   run.users = OpenRecords(run, "   User File (VUsr.Dat)...", UserRecord::kFileName,
                           UserRecord::kRecordSize);
   run.UserCount = CheckedCast<int16_t>(run.users->Count());
+  LoadUserIdentities(run);
 
   run.cfg = OpenRecords(run, "   Configuration File (VCfg.Dat) ...",
                         ConfigRecord::kFileName, ConfigRecord::kRecordSize);

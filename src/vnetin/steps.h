@@ -43,6 +43,11 @@ void Status(VnetinRun& run, std::string_view text);
 void FindUser(VnetinRun& run);
 void FindUserByHandle(VnetinRun& run, std::string_view handle);
 void GetUserrec(VnetinRun& run);
+// Reads every user record once, for the look-ups.
+void LoadUserIdentities(VnetinRun& run);
+// Keeps the look-ups' copy of user record `n` up to date; every writer of
+// a user record calls it (SaveGameUser does).
+void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u);
 void SaveGameUser(VnetinRun& run);
 // The item of Record's section of the game data file, as in
 // GetGameRec<WeaponRecord>(run, run.User.WeaponItem).

@@ -101,6 +101,24 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
             std::string::npos);
 }
 
+TEST(VnetinMissives, GroupsFindTheActiveUserOfTheirPlayer) {
+  Network net;
+  const std::vector<std::string> agent = {"--name", "Bea Sender", "--handle", "Bea", "--agent",
+                                          "1:100/2", "--set", "LastLogon=1997001"};
+  std::vector<std::string> deleted = agent;
+  deleted.insert(deleted.end(), {"--set", "UserStatus=0"});
+  const int16_t old_rec = net.AddUser("a", deleted);
+  const int16_t rec = net.AddUser("a", agent);
+  net.Act({"9", "--to", "1:100/1", "--player", "Bea Sender", "--handle", "Bea", "Recipient=Bea"});
+  net.SendBToA("vn003001.01a");
+  EXPECT_EQ(net.RunA().exit_code, 0);
+  EXPECT_EQ(net.User(old_rec).LastLogon, 1997001);
+  EXPECT_EQ(net.User(rec).LastLogon, kToday);
+  // The missive itself goes to the last user of that handle.
+  ASSERT_EQ(net.Messages().size(), 1u);
+  EXPECT_EQ(net.Messages()[0].header.ToUser, rec);
+}
+
 class Relay : public ::testing::Test {
  protected:
   void SetUp() override {
