@@ -350,7 +350,7 @@ TEST(VnetinGroups, UnknownTypesAreBypassedAndGarbageNeverStopsTheRun) {
   Network net;
   net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
   // Records of every kind with pseudo-random bytes, some groups addressed
-  // here, and a last record cut short.
+  // here, and a last record cut short after a group addressed here.
   std::string packet = FileHeader();
   uint32_t seed = 12345;
   auto next = [&seed] {
@@ -370,13 +370,17 @@ TEST(VnetinGroups, UnknownTypesAreBypassedAndGarbageNeverStopsTheRun) {
     }
     packet += rec;
   }
-  packet += "\x09\x00garbage";
+  // A missive cut short: the record count rounds it up to a whole record.
+  packet += HeaderRecord(GroupTo({1, 100, 1}));
+  packet += std::string("\x09\x00", 2) + std::string(58, 'x');
   WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
   RunResult r = net.RunA();
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("Processing inbound : Error : Invalid record type  13  - bypassed."),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("Incoming missive for " + std::string(20, 'x') + " not delivered"),
+            std::string::npos);
   EXPECT_NE(r.out.find("VNetIn : Processing ended normally."), std::string::npos);
   EXPECT_TRUE(InboundNames(net).empty());
 }
