@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/record_file.h"
 #include "transit/transit_header.h"
+#include "vnetin/safe_console.h"
 
 namespace vardolin::vnetin {
 
@@ -41,14 +42,16 @@ struct VnetinRun {
   explicit VnetinRun(Platform& p)
       : platform(p),
         fs(*p.fs),
-        console(*p.console),
+        screen(*p.console),
+        console(screen),
         keyboard(*p.keyboard),
         clock(*p.clock),
         processes(*p.processes) {}
 
   Platform& platform;
   FileSystem& fs;
-  Console& console;
+  SafeConsole screen;
+  Console& console;  // the screen
   Keyboard& keyboard;
   Clock& clock;
   ProcessRunner& processes;
@@ -68,7 +71,8 @@ struct VnetinRun {
   std::unique_ptr<TextFile> news;
   std::unique_ptr<TextFile> log;
   std::unique_ptr<RecordFile> alias;
-  std::unique_ptr<MessageBase> messages;  // over msghead and msgtext
+  // Over msghead and msgtext; holds MsgHeadCount and MsgTextCount.
+  std::unique_ptr<MessageBase> messages;
 
   int16_t UserCount = 0;
   // user_ids[n - 1] is user record n as last read or written.

@@ -7,7 +7,9 @@ namespace vardolin::vnetin {
 
 // One whole run of the inbound manager in the current directory (the game
 // directory). Returns the exit status: 0 for every normal end and every
-// stop of the run, 1 after a fatal error (reported in Verr.log).
+// stop of the run, 1 after a fatal error (reported in Verr.log with its
+// code; a failure that is no FatalError, such as running out of memory, is
+// reported with code 51, kErrInternal).
 int Run(Platform& platform);
 
 }  // namespace vardolin::vnetin

@@ -379,6 +379,8 @@ TEST(VnetinGroups, UnknownTypesAreBypassedAndGarbageNeverStopsTheRun) {
   EXPECT_NE(r.out.find("Processing inbound : Error : Invalid record type  13  - bypassed."),
             std::string::npos)
       << r.out;
+  // Texts from the packet reach the screen without control characters.
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1b\x07\x08\x0c\x7f", 5)), std::string::npos);
   EXPECT_NE(r.out.find("Incoming missive for " + std::string(20, 'x') + " not delivered"),
             std::string::npos);
   EXPECT_NE(r.out.find("VNetIn : Processing ended normally."), std::string::npos);
