@@ -92,6 +92,8 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
     EXPECT_EQ(h.MsgStatus, 1);
     EXPECT_EQ(h.Word43, 1);
     EXPECT_EQ(h.ReplyRealm, 7);
+    EXPECT_EQ(h.RedirectDate, 0);
+    EXPECT_EQ(h.Word51, 0);
     EXPECT_EQ(m[i].lines, c.lines);
     ++i;
   }

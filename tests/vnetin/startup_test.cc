@@ -41,9 +41,13 @@ void EditIndex(Network& net, int n, const std::function<void(IndexRecord*)>& edi
 
 TEST(VnetinStartUp, EmptyRunWritesTransitHeaderAndLogsAndEndsNormally) {
   Network net;
+  const std::string config = ReadFileBytes(net.A("vcfg.dat"));
+  const std::string aliases = ReadFileBytes(net.A("valias.dat"));
   RunResult r = net.RunA();
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")), LocalHeaderBytes());
+  EXPECT_EQ(ReadFileBytes(net.A("vcfg.dat")), config);
+  EXPECT_EQ(ReadFileBytes(net.A("valias.dat")), aliases);
   EXPECT_EQ(net.LogLines(),
             (std::vector<std::string>{";", kLogHeader, ";", "Scanning Inbounds for net id '01'.",
                                       "   0 file(s) found in inbound directory.",
