@@ -327,7 +327,8 @@ TEST(VnetinGroups, ProcessedGroupsAreSkippedWithTheirPayload) {
   net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
   TransitHeader done = GroupTo({1, 100, 1});
   done.Processed = 1;
-  const TransitHeader open = GroupTo({1, 100, 1});
+  TransitHeader open = GroupTo({1, 100, 1});
+  open.RecordType = kGroupHeaderRecordAlt;  // the search stops at it too
   const std::string packet = FileHeader() + HeaderRecord(done) + MissiveTo("Ann") + Line("old") +
                              HeaderRecord(done) + MissiveTo("Ann") + HeaderRecord(open) +
                              MissiveTo("Ann") + Line("new") + HeaderRecord(done) +
