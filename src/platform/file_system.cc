@@ -19,9 +19,11 @@ bool MatchPart(std::string_view mask, std::string_view part) {
   return part.size() <= mask.size();
 }
 
+// The extension is everything after the first dot, so that a mailer's
+// duplicate "VN001002.01A.1" still answers the mask "vn*.01*".
 void Split(std::string_view s, std::string_view* name, std::string_view* ext,
            bool* has_dot) {
-  size_t dot = s.rfind('.');
+  size_t dot = s.find('.');
   *has_dot = dot != std::string_view::npos;
   if (!*has_dot) {
     *name = s;

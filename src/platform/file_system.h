@@ -58,8 +58,9 @@ class FileSystem {
 };
 
 // DOS wildcard match of an 8.3-style mask ("*" and "?"), ignoring case. A
-// name without a dot has an empty extension; "*" in the name part matches up
-// to the dot, "*" in the extension part matches the rest.
+// name without a dot has an empty extension, and the extension is all that
+// follows the first dot ("VN001002.01A.1" has "01A.1"); "*" in the name
+// part matches up to the dot, "*" in the extension part matches the rest.
 bool WildcardMatch(std::string_view mask, std::string_view name);
 
 // Reads a whole file; an empty string when it does not exist.

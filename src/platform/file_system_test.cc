@@ -39,6 +39,13 @@ TEST(WildcardMatchTest, DosMasks) {
       {"vn*.01?", "VN001002.01AB", false},
       {"*.*", "anything", true},
       {"*.msg", ".msg", false},
+      // A mailer's duplicate of a name: the extension runs from the first dot.
+      {"vn*.01*", "VN001002.01A.1", true},
+      {"vn*.01*", "vn001002.01a.12", true},
+      {"vn*.01*", "VN001002.02A.1", false},
+      {"vn*.01?", "VN001002.01A.1", false},
+      {"*.msg", "2.msg.1", false},
+      {"*.*", "VN001002.01A.1", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WildcardMatch(c.mask, c.name), c.match) << c.mask << " " << c.name;

@@ -116,6 +116,18 @@ std::vector<std::string> CompressCommand(ArchiveType type,
   return {};
 }
 
+// The name without a mailer's duplicate suffix: "VN001002.01A.1" holds
+// "VN001002.01A". A name with one dot is its own member.
+std::string MemberName(const std::string& name) {
+  const size_t first = name.find('.');
+  const size_t last = name.rfind('.');
+  if (first == std::string::npos || first == last || last + 1 == name.size())
+    return name;
+  for (size_t i = last + 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return name;
+  return name.substr(0, last);
+}
+
 }  // namespace
 
 ArchiveType DetectArchive(std::string_view first_bytes) {
@@ -182,10 +194,17 @@ UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
 
   const SplitPath p = Split(path);
   const std::string label = TypeLabel(result.type);
-  if (!IsSafeName(p.name) || p.name.size() <= 4)
+  // The archive holds the packet under its own name; a mailer may have
+  // stored the archive as NAME.1 because NAME was taken.
+  const std::string member = MemberName(p.name);
+  if (!IsSafeName(p.name) || member.size() <= 4)
     return left_as_found(UnpackStatus::kRefused,
                          "the name " + p.name + " cannot be given to an archiver");
-  const std::string work_name = p.name.substr(0, p.name.size() - 4) + "." +
+  const std::string extracted = p.Join(member);
+  if (member != p.name && fs.Exists(extracted))
+    return left_as_found(UnpackStatus::kRefused,
+                         "the name " + member + " is in use");
+  const std::string work_name = member.substr(0, member.size() - 4) + "." +
                                 std::string(ArchiveExtension(result.type));
   const std::string work = p.Join(work_name);
   if (EqualsIgnoreCase(work_name, p.name) || fs.Exists(work))
@@ -194,7 +213,7 @@ UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
 
   const std::string dir = ToolPath(fs, p.dir);
   std::vector<std::string> argv =
-      ExtractCommand(runner, result.type, dir + "/" + work_name, dir, p.name);
+      ExtractCommand(runner, result.type, dir + "/" + work_name, dir, member);
   if (argv.empty())
     return left_as_found(UnpackStatus::kNoArchiver,
                          "no program to unpack " + label + " archives");
@@ -204,18 +223,19 @@ UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
     if (before_run) before_run(argv);
     runner.Run(argv);
     result.command = argv;
-    result.check = CheckPacketFile(fs, path, net_id, match);
+    result.check = CheckPacketFile(fs, extracted, net_id, match);
     if (result.check.valid()) {
+      if (extracted != path) fs.Rename(extracted, path);
       fs.Remove(work);
       result.status = UnpackStatus::kUnpacked;
       return result;
     }
   } catch (...) {
-    if (fs.Exists(path)) fs.Remove(path);
+    if (fs.Exists(extracted)) fs.Remove(extracted);
     fs.Rename(work, path);
     throw;
   }
-  if (fs.Exists(path)) fs.Remove(path);
+  if (fs.Exists(extracted)) fs.Remove(extracted);
   fs.Rename(work, path);
   result.status = UnpackStatus::kRestored;
   return result;

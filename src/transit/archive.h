@@ -83,7 +83,10 @@ struct UnpackResult {
 // is renamed to the name without its last 4 characters plus ".zip",
 // ".arj" or ".rar" and extracted into the packet's directory, where the
 // packet reappears under its name (the letter case the archive holds; the
-// file system ignores case). The extracted file is checked by packet
+// file system ignores case). A name with a mailer's duplicate suffix
+// ("VN001002.01A.1") holds the packet under the name without it: that
+// member is extracted (refused while a file of its name is there) and
+// renamed to the archive's name. The extracted file is checked by packet
 // recognition: valid, the archive is deleted; not, the extracted file is
 // deleted and the archive renamed back, so the file is left as found. In
 // every status but kUnpacked the file is as it was found. The archiver's

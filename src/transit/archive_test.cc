@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,28 @@ TEST_P(RealArchiveTest, OtherMembersAreNotExtracted) {
   EXPECT_FALSE(u.check.exists);
   EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), archive);
+}
+
+// A mailer stores a second file of a taken name as NAME.1: the archive
+// holds the packet as NAME, which is extracted only once NAME is gone and
+// takes the archive's name.
+TEST_P(RealArchiveTest, DuplicateNameFromTheMailer) {
+  MakeArchive("VN001012.01C", PacketBytes(), "VN001012.01C.1");
+  const std::string path = dir_ / "VN001012.01C.1";
+  const std::string archive = ReadFileBytes(path);
+  WriteFileBytes(dir_ / "VN001012.01C", "first");
+  UnpackResult u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
+  EXPECT_EQ(u.status, UnpackStatus::kRefused);
+  EXPECT_EQ(u.message, "the name VN001012.01C is in use");
+  EXPECT_EQ(ReadFileBytes(path), archive);
+  EXPECT_EQ(ReadFileBytes(dir_ / "VN001012.01C"), "first");
+
+  std::remove((dir_ / "VN001012.01C").c_str());
+  u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
+  EXPECT_EQ(u.status, UnpackStatus::kUnpacked) << u.message;
+  EXPECT_TRUE(u.valid());
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C.1"});
+  EXPECT_EQ(ReadFileBytes(path), PacketBytes());
 }
 
 TEST_P(RealArchiveTest, LeftoverArchiveIsReplaced) {

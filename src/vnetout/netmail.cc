@@ -15,6 +15,8 @@ constexpr const char* kNetManagerName = "Vardolin Net Manager";
 // Numbers beyond this are no message number a mailer writes; such a name
 // is ignored rather than allowed to push the numbering past any limit.
 constexpr int64_t kLargestMessageNumber = 999999999999LL;
+// The subject field less its terminating zero byte.
+constexpr size_t kLongestAttachSubject = 71;
 
 // The leading digits of the name before its first ".", 0 when there are
 // none (README.MSG) and -1 when they are too many to be a message number.
@@ -36,17 +38,42 @@ int64_t HighestMessageNumber(VnetoutRun& run) {
   return highest;
 }
 
+// Lower case, because Linux tossers open only "N.msg".
 std::string MessageFileName(VnetoutRun& run, int64_t number) {
-  return run.netmail_prefix + std::to_string(number) + ".MSG";
+  return run.netmail_prefix + std::to_string(number) + ".msg";
 }
 
 }  // namespace
 
+std::string FileAttachSubject(VnetoutRun& run, const std::string& packet_name) {
+  return (run.options.squish_bink ? "^" : "") + run.outbound_prefix +
+         packet_name;
+}
+
+void CheckFileAttachSubject(VnetoutRun& run, const std::string& packet_name) {
+  // A tosser keeps 71 characters of the subject and splits it into file
+  // names at blanks and commas: such a packet could never be sent.
+  const std::string subject = FileAttachSubject(run, packet_name);
+  std::string fault;
+  if (subject.size() > kLongestAttachSubject)
+    fault = "is longer than 71 characters";
+  else if (subject.find_first_of(" ,") != std::string::npos)
+    fault = "holds a blank or a comma";
+  else
+    return;
+  run.ShowAndLog("ERROR : The file attach path \"" + subject + "\" " + fault +
+                 ": no mailer can send it.");
+  run.ShowAndLog("        Correct the OutboundPath with the Manager.");
+  throw RunStopped{};
+}
+
 void WriteFileAttach(VnetoutRun& run, const std::string& packet_name,
                      const NodeAddress& node, int16_t mail_type,
                      char node_flag) {
+  // Number 1 is never used: tossers keep it as their highwater mark and
+  // never send it, so the first message of an empty directory is 2.
   if (run.next_message_number == 0)
-    run.next_message_number = HighestMessageNumber(run);
+    run.next_message_number = std::max<int64_t>(HighestMessageNumber(run), 1);
   const std::string file = MessageFileName(run, run.next_message_number + 1);
   run.Show(std::string("   Genning Outbound File Attach : ") +
            (run.options.squish_bink ? " (Blinkey) : " : "") + file);
@@ -58,8 +85,7 @@ void WriteFileAttach(VnetoutRun& run, const std::string& packet_name,
   NetmailMessage m;
   m.FromName = kNetManagerName;
   m.ToName = kNetManagerName;
-  m.Subject = (run.options.squish_bink ? "^" : "") + run.outbound_prefix +
-              packet_name;
+  m.Subject = FileAttachSubject(run, packet_name);
   m.DateTime = NetmailDateTime(now.year, now.month, now.day, now.hour,
                                now.minute, now.second);
   m.DestNode = node.node;

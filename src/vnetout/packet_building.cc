@@ -43,6 +43,7 @@ OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
     }
     if (!run.fs().Exists(run.outbound_prefix + name)) break;
   }
+  CheckFileAttachSubject(run, name);
   rec.PacketSeq = seq;
   rec.Encode(&run.index->buffer());
   run.index->Write(rec_number);

@@ -50,6 +50,11 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position);
 bool IsPlainFileName(const std::string& name);
 
 // netmail.cc: the file attach of a new packet.
+// The subject that names the packet to the mailer.
+std::string FileAttachSubject(VnetoutRun& run, const std::string& packet_name);
+// Stops the run, before a packet is created, when no mailer could send a
+// packet of that name from the outbound directory.
+void CheckFileAttachSubject(VnetoutRun& run, const std::string& packet_name);
 void WriteFileAttach(VnetoutRun& run, const std::string& packet_name,
                      const NodeAddress& node, int16_t mail_type,
                      char node_flag);

@@ -79,6 +79,21 @@ TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesTenARun) {
   EXPECT_EQ(InboundNames(net), (std::vector<std::string>{"vn00a1b2.10a", "xy0001.01a"}));
 }
 
+// A mailer stores a second file of a name already in the inbound
+// directory as NAME.1: it is a packet of the net like the first.
+TEST(VnetinScan, TakesTheMailersDuplicateName) {
+  Network net;
+  const std::string packet = FileHeader();
+  WriteFileBytes(net.A("inbound/VN002001.01A"), packet);
+  WriteFileBytes(net.A("inbound/VN002001.01A.1"), packet);
+  WriteFileBytes(net.A("inbound/VN002001.02A.1"), packet);  // another net id
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(InboundNames(net), std::vector<std::string>{"VN002001.02A.1"});
+  EXPECT_TRUE(HasRun(net.LogLines(), {"Inbound inbound/VN002001.01A deleted.",
+                                      "Inbound inbound/VN002001.01A.1 deleted."}));
+}
+
 TEST(VnetinScan, InvalidPacketsTakeNoPlaceOfTheRun) {
   Network net;
   for (char c = 'a'; c <= 'j'; ++c)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,19 +236,27 @@ TEST_F(TrafficTest, RoutingThatLeadsNowhereStopsTheRunKeepingTheGroup) {
   }
 }
 
-// A record where a group header belongs, and a packet name that would
-// leave the outbound directory, stop the run with every group kept.
+// A record where a group header belongs, a packet name that would leave
+// the outbound directory, and a packet path no tosser can send as a file
+// attach (a blank or a comma splits it into names) stop the run with every group kept and no packet made.
 TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
   struct Case {
     const char* what;
     std::vector<std::string> realm_args;
     bool stray_record;
-    const char* line;
+    std::string line;
+    std::string outbound = "outbound";
   };
   const Case cases[] = {
       {"stray record", {}, true, "Err05 : Expected Header record, got type  9 ."},
       {"net id with a separator", {"--config", "NetId=a/"}, false,
        "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."},
+      {"path with a blank", {"--config", "OutboundPath=out box/"}, false,
+       "ERROR : The file attach path \"out box/VN002001.01A\" holds a blank or a comma: "
+       "no mailer can send it.", "out box"},
+      {"path with a comma", {"--config", "OutboundPath=out,box/"}, false,
+       "ERROR : The file attach path \"out,box/VN002001.01A\" holds a blank or a comma: "
+       "no mailer can send it.", "out,box"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,13 +272,15 @@ TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
       WriteFileBytes(Path("leaf1/data/Vtransit.dat"),
                      t.substr(0, kRec) + t.substr(2 * kRec, kRec) + t.substr(kRec));
     }
+    std::filesystem::create_directories(Path("leaf1/" + c.outbound));
     const std::string before = Transit("leaf1");
     RunResult r = Out("leaf1");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, std::string(c.line) + "\n")) << r.out;
-    EXPECT_TRUE(Contains(Log("leaf1"), std::string(c.line) + "\r\n"));
+    EXPECT_TRUE(Contains(r.out, c.line + "\n")) << r.out;
+    EXPECT_TRUE(Contains(Log("leaf1"), c.line + "\r\n"));
     EXPECT_EQ(Transit("leaf1"), before);
-    EXPECT_TRUE(ListDir(Path("leaf1/outbound")).empty());
+    EXPECT_TRUE(ListDir(Path("leaf1/" + c.outbound)).empty());
+    EXPECT_TRUE(ListDir(Path("leaf1/netmail")).empty());
     EXPECT_EQ(Index("leaf1", kHubRec).PacketSeq, 0);
   }
 }

@@ -54,7 +54,7 @@ TEST_F(NetworkTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
             PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84));
-  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"1.MSG"});
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
   const std::string log = Log("leaf1");
   EXPECT_TRUE(Contains(log, "   Creating new outbound outbound/VN002001.01A\r\n"));
   EXPECT_TRUE(Contains(log, "   Outbounds Updated this run :\r\n"
@@ -65,7 +65,7 @@ TEST_F(NetworkTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
   ASSERT_EQ(Out("leaf1").exit_code, 0);
   EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
             PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84) + Cut(third, 1, 84));
-  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"1.MSG"});
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
 }
 
 // The run's screen and log framing.
@@ -181,11 +181,12 @@ TEST_F(NetworkTest, FileAttachMessageBytes) {
         Int16(0) + Int16(100) + Int16(1) + Int16(0) + Int16(100) + Int16(100) +
         Int32(0) + Int32(0) + Int16(0) + Int16(c.attribute) + Int16(0) +
         "\x01INTL 1:100/100 1:100/1\r\x01" "FLAGS KFS\r\r\n";
-    EXPECT_EQ(ReadFileBytes(Path("leaf1/netmail/1.MSG")), expected);
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/netmail/2.msg")), expected);
   }
 }
 
-// Message numbers follow the highest one in the netmail directory; a large
+// Message numbers follow the highest one in the netmail directory, never
+// 1 (a tosser keeps it as its highwater mark), in lower case; a large
 // one neither overflows nor wraps the next.
 TEST_F(NetworkTest, MessageNumbersFollowTheHighestExisting) {
   struct Case {
@@ -193,10 +194,11 @@ TEST_F(NetworkTest, MessageNumbersFollowTheHighestExisting) {
     std::vector<std::string> created;
   };
   const Case cases[] = {
-      {{}, {"1.MSG", "2.MSG"}},
-      {{"7.MSG", "12.msg", "README.MSG"}, {"13.MSG", "14.MSG"}},
-      {{"99999.msg"}, {"100000.MSG", "100001.MSG"}},
-      {{"4294967296.MSG"}, {"4294967297.MSG", "4294967298.MSG"}},
+      {{}, {"2.msg", "3.msg"}},
+      {{"1.msg"}, {"2.msg", "3.msg"}},
+      {{"7.MSG", "12.msg", "README.MSG"}, {"13.msg", "14.msg"}},
+      {{"99999.msg"}, {"100000.msg", "100001.msg"}},
+      {{"4294967296.MSG"}, {"4294967297.msg", "4294967298.msg"}},
   };
   MakeRealm("leaf1");
   for (const Case& c : cases) {
