@@ -45,6 +45,10 @@ std::unique_ptr<Keyboard> NewStdinKeyboard();
 std::unique_ptr<Clock> NewSystemClock();
 std::unique_ptr<ProcessRunner> NewPosixProcessRunner();
 
+// `path` from the root: a relative one is put after the current directory
+// (a mailer running elsewhere must find the file).
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace vardolin
 
 #endif  // VARDOLIN_PLATFORM_PLATFORM_H_

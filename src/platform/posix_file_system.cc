@@ -217,4 +217,14 @@ std::unique_ptr<FileSystem> NewPosixFileSystem() {
   return std::make_unique<PosixFileSystem>();
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return path;
+  std::string dir(4096, '\0');
+  if (getcwd(dir.data(), dir.size()) == nullptr)
+    ThrowErrno(errno, "current directory");
+  dir.resize(dir.find('\0'));
+  if (path.empty()) return dir;
+  return dir + (dir.back() == '/' ? "" : "/") + path;
+}
+
 }  // namespace vardolin

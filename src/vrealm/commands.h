@@ -23,12 +23,16 @@ void RunUserAdd(const std::vector<std::string>& args, Platform& platform);
 void RunDump(const std::vector<std::string>& args, Platform& platform);
 void RunAct(const std::vector<std::string>& args, Platform& platform);
 void RunMail(const std::vector<std::string>& args, Platform& platform);
+void RunFlow(const std::vector<std::string>& args, Platform& platform);
+void RunHanded(const std::vector<std::string>& args, Platform& platform);
 
 extern const char kNewUsage[];
 extern const char kUserAddUsage[];
 extern const char kDumpUsage[];
 extern const char kActUsage[];
 extern const char kMailUsage[];
+extern const char kFlowUsage[];
+extern const char kHandedUsage[];
 
 }  // namespace vardolin::vrealm
 

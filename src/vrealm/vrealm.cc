@@ -15,6 +15,10 @@ const Command kCommands[] = {
      RunAct},
     {"mail", "carry the netmail file attaches of realms on this machine",
      kMailUsage, RunMail},
+    {"flow", "hand a realm's file attaches to a BinkleyTerm-style outbound",
+     kFlowUsage, RunFlow},
+    {"handed", "remove the packets a tosser has copied to send", kHandedUsage,
+     RunHanded},
 };
 
 std::string MainUsage() {

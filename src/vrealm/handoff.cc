@@ -1,0 +1,306 @@
+// "vrealm flow" and "vrealm handed": the two ways a realm's packets are
+// handed to a real FidoNet mailer, so that every group VNETOUT appends to a
+// packet is sent exactly once.
+//
+// flow:   the file attaches become entries of a BinkleyTerm-style outbound
+//         ("^" + the packet's absolute path). The packet stays where VNETOUT
+//         appends to it until the mailer has sent and deleted it.
+// handed: a tosser copied the attached packets into its own spool at its
+//         scan; the originals it has copied are removed, so that the next
+//         VNETOUT run starts a new packet with a new message. A packet is
+//         removed only when an unsent message no longer names it and a
+//         file listed in the tosser's flow files holds the same bytes.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/coding.h"
+#include "data/config_record.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "transit/netmail.h"
+#include "transit/packet_name.h"
+#include "vrealm/args.h"
+#include "vrealm/commands.h"
+
+namespace vardolin::vrealm {
+
+const char kFlowUsage[] =
+    "Usage: vrealm flow DIR --outbound BSO_DIR\n"
+    "Hands the realm DIR's packets to a BinkleyTerm-style mailer (binkd):\n"
+    "for every unsent *.msg of DIR's netmail directory (NetmailPath) with the\n"
+    "file-attach attribute, writes the line \"^\" + the attached file's\n"
+    "absolute path (a leading \"^\" of the subject is dropped; a relative path\n"
+    "counts from DIR) into the flow file of the message's destination (the\n"
+    "INTL address, else DIR's zone and the message's net and node):\n"
+    "BSO_DIR/NNNNnnnn.hlo when the message is on hold, .clo when crash,\n"
+    "else .flo; a zone other than DIR's has BSO_DIR.zzz (three hex digits).\n"
+    "The \"^\" makes the mailer delete the packet once it is sent; until then\n"
+    "it stays in the outbound directory, and groups VNETOUT appends to it go\n"
+    "with it. A line already in the node's flow files is not written again.\n"
+    "The message is then deleted (kill/sent) or marked sent. A message whose\n"
+    "file is missing, or whose node the mailer is in a session with (a .bsy\n"
+    "file), is left with a line saying why.\n"
+    "Never run VNETOUT while the mailer is in a session with a node.\n";
+
+const char kHandedUsage[] =
+    "Usage: vrealm handed DIR --outbound BSO_DIR...\n"
+    "Run right after a tosser (crashmail) has scanned DIR's netmail\n"
+    "directory. The tosser copies each attached packet into its own spool and\n"
+    "lists the copy in its flow files in BSO_DIR (give every outbound\n"
+    "directory it writes, one --outbound each); the original would stay in\n"
+    "DIR's outbound directory, and groups appended to it would never be sent.\n"
+    "Every packet of DIR's outbound directory (OutboundPath) is removed when\n"
+    "no unsent *.msg (Sent clear) names it any more and a file listed in a\n"
+    "flow file (*.?lo) holds the same bytes. A packet an unsent message still\n"
+    "names waits for the tosser; one that no message names and that has no\n"
+    "copy is kept, with a line: it was never handed over, and the next VNETOUT\n"
+    "run appends to it.\n";
+
+namespace {
+
+constexpr uint16_t kSent = 0x0008;
+
+struct RealmDir {
+  std::string dir;  // with a trailing "/"
+  ConfigRecord config;
+};
+
+RealmDir LoadRealm(FileSystem& fs, const std::string& d) {
+  RealmDir r;
+  r.dir = d.empty() || d.back() == '/' ? d : d + "/";
+  if (!fs.Exists(r.dir + ConfigRecord::kFileName))
+    throw UsageError("no realm in " + r.dir + " (no vcfg.dat)");
+  RecordFile cfg(fs, r.dir + ConfigRecord::kFileName, ConfigRecord::kRecordSize,
+                 OpenMode::kReadOnly);
+  cfg.Read(1);
+  r.config = ConfigRecord::Decode(cfg.buffer());
+  return r;
+}
+
+std::string InRealm(const RealmDir& r, const std::string& path) {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return path;
+  return r.dir + path;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string WithSlash(const std::string& dir) {
+  return dir.empty() || dir.back() == '/' ? dir : dir + "/";
+}
+
+// The file a file-attach subject names, without the "^" of Bink mode.
+std::string AttachedPath(const NetmailMessage& m) {
+  std::string s = m.Subject;
+  if (!s.empty() && s[0] == '^') s.erase(0, 1);
+  return s;
+}
+
+std::string Hex(int value, int width) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out(static_cast<size_t>(width), '0');
+  auto v = static_cast<uint32_t>(static_cast<uint16_t>(value));
+  for (int i = width - 1; i >= 0 && v != 0; --i, v >>= 4)
+    out[static_cast<size_t>(i)] = kDigits[v & 0xF];
+  return out;
+}
+
+// The path of a flow file line: the prefix that tells the mailer what to
+// do with the file after sending is dropped.
+std::string FlowLinePath(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+    line.pop_back();
+  if (!line.empty() && std::string("^#~-!@").find(line[0]) != std::string::npos)
+    line.erase(0, 1);
+  return line;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  return out;
+}
+
+class Flow {
+ public:
+  Flow(Platform& platform, RealmDir realm, std::string bso)
+      : fs_(*platform.fs),
+        out_(*platform.console),
+        realm_(std::move(realm)),
+        bso_(std::move(bso)) {}
+
+  void Run() {
+    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    for (const std::string& name : fs_.Find(netmail, "*.msg"))
+      Hand(netmail + name);
+    out_.PrintLine("Wrote " + std::to_string(written_) + " flow entry(ies).");
+  }
+
+ private:
+  void Say(const std::string& msg_path, const std::string& what) {
+    out_.PrintLine(msg_path + ": " + what);
+  }
+
+  void Hand(const std::string& msg_path) {
+    NetmailMessage m = NetmailMessage::Decode(ReadWholeFile(fs_, msg_path));
+    if ((m.Attribute & NetmailMessage::kFileAttached) == 0 ||
+        (m.Attribute & kSent) != 0)
+      return;
+    NodeAddress dest{realm_.config.LocalZone, m.DestNet, m.DestNode};
+    std::string intl_dest, intl_orig;
+    if (m.IntlAddresses(&intl_dest, &intl_orig)) {
+      try {
+        dest = ParseAddress(intl_dest);
+      } catch (const UsageError&) {
+        Say(msg_path, "left: unreadable INTL address \"" + intl_dest + "\"");
+        return;
+      }
+    }
+    const std::string attached = AttachedPath(m);
+    const std::string base = FileNameOf(attached);
+    if (base.empty() || base == "." || base == "..") {
+      Say(msg_path, "left: \"" + attached + "\" names no file");
+      return;
+    }
+    const std::string source = InRealm(realm_, attached);
+    if (!fs_.Exists(source)) {
+      Say(msg_path, "left: attached file " + source + " not found");
+      return;
+    }
+    std::string dir = bso_;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dest.zone != realm_.config.LocalZone) dir += "." + Hex(dest.zone, 3);
+    dir += "/";
+    const std::string node = Hex(dest.net, 4) + Hex(dest.node, 4);
+    if (fs_.Exists(dir + node + ".bsy")) {
+      Say(msg_path, "left: the mailer is in a session with " + AddressText(dest));
+      return;
+    }
+    const char* flavour = (m.Attribute & NetmailMessage::kHold) != 0    ? "hlo"
+                          : (m.Attribute & NetmailMessage::kCrash) != 0 ? "clo"
+                                                                        : "flo";
+    const std::string flow = dir + node + "." + flavour;
+    const std::string path = AbsolutePath(fs_.Resolve(source));
+    if (!Listed(dir, node, path)) {
+      fs_.MakeDirectory(dir);
+      fs_.Open(flow, OpenMode::kAppend)->WriteAt(0, "^" + path + "\n");
+      ++written_;
+    }
+    Say(msg_path, "^" + path + " in " + flow);
+    if ((m.Attribute & NetmailMessage::kKillSent) != 0) {
+      fs_.Remove(msg_path);
+    } else {
+      m.Attribute |= kSent;
+      WriteWholeFile(fs_, msg_path, m.Encode());
+    }
+  }
+
+  // Whether a flow file of the node already sends `path`.
+  bool Listed(const std::string& dir, const std::string& node,
+              const std::string& path) {
+    for (const std::string& f : fs_.Find(dir, node + ".?lo"))
+      for (const std::string& line : Lines(ReadWholeFile(fs_, dir + f)))
+        if (FlowLinePath(line) == path) return true;
+    return false;
+  }
+
+  FileSystem& fs_;
+  Console& out_;
+  RealmDir realm_;
+  std::string bso_;
+  int written_ = 0;
+};
+
+class Handed {
+ public:
+  Handed(Platform& platform, RealmDir realm, std::vector<std::string> bso)
+      : fs_(*platform.fs),
+        out_(*platform.console),
+        realm_(std::move(realm)),
+        bso_(std::move(bso)) {}
+
+  void Run() {
+    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    for (const std::string& name : fs_.Find(netmail, "*.msg")) {
+      const NetmailMessage m =
+          NetmailMessage::Decode(ReadWholeFile(fs_, netmail + name));
+      if ((m.Attribute & NetmailMessage::kFileAttached) != 0 &&
+          (m.Attribute & kSent) == 0)
+        waiting_.insert(ToUpper(FileNameOf(AttachedPath(m))));
+    }
+    for (const std::string& dir : bso_) {
+      const std::string d = WithSlash(dir);
+      for (const std::string& f : fs_.Find(d, "*.?lo"))
+        for (const std::string& line : Lines(ReadWholeFile(fs_, d + f))) {
+          const std::string path = FlowLinePath(line);
+          if (!path.empty()) copies_.push_back(path);
+        }
+    }
+    const std::string outbound =
+        InRealm(realm_, Trim(realm_.config.OutboundPath));
+    int removed = 0;
+    for (const std::string& name : fs_.Find(outbound, kOutboundPacketMask))
+      if (Check(outbound + name, name)) ++removed;
+    out_.PrintLine("Removed " + std::to_string(removed) + " packet(s).");
+  }
+
+ private:
+  bool Check(const std::string& path, const std::string& name) {
+    if (waiting_.count(ToUpper(name)) != 0) {
+      out_.PrintLine(path + ": kept: an unsent message still attaches it");
+      return false;
+    }
+    const std::string bytes = ReadWholeFile(fs_, path);
+    for (const std::string& copy : copies_) {
+      if (fs_.Length(copy) != static_cast<int64_t>(bytes.size())) continue;
+      if (ReadWholeFile(fs_, copy) != bytes) continue;
+      fs_.Remove(path);
+      out_.PrintLine(path + ": removed: the tosser sends its copy " + copy);
+      return true;
+    }
+    out_.PrintLine(path +
+                   ": kept: no unsent message attaches it and the tosser's "
+                   "outbound has no copy of it; attach it again");
+    return false;
+  }
+
+  FileSystem& fs_;
+  Console& out_;
+  RealmDir realm_;
+  std::vector<std::string> bso_;
+  std::set<std::string> waiting_;
+  std::vector<std::string> copies_;
+};
+
+}  // namespace
+
+void RunFlow(const std::vector<std::string>& argv, Platform& platform) {
+  Args args(argv, OptionSpec{{"outbound"}, {}, {}});
+  if (args.positional().size() != 1) throw UsageError("name one realm DIR");
+  if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
+  Flow(platform, LoadRealm(*platform.fs, args.positional()[0]),
+       args.Get("outbound"))
+      .Run();
+}
+
+void RunHanded(const std::vector<std::string>& argv, Platform& platform) {
+  Args args(argv, OptionSpec{{"outbound"}, {}, {"outbound"}});
+  if (args.positional().size() != 1) throw UsageError("name one realm DIR");
+  if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
+  Handed(platform, LoadRealm(*platform.fs, args.positional()[0]),
+         args.All("outbound"))
+      .Run();
+}
+
+}  // namespace vardolin::vrealm
