@@ -1,0 +1,161 @@
+// The hand-offs to a real mailer: flow entries written for the file
+// attaches, and the originals a tosser has copied removed (only those).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "transit/netmail.h"
+
+namespace vardolin {
+namespace {
+
+using testing::FileExists;
+using testing::ListDir;
+using testing::ReadFileBytes;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+constexpr uint16_t kAttach = NetmailMessage::kPrivate | NetmailMessage::kFileAttached |
+                             NetmailMessage::kKillSent | NetmailMessage::kLocal;
+constexpr uint16_t kSent = 0x0008;
+
+class HandoffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Run({"new", "leaf", "--address", "1:100/1", "--uplink", "1:100/100"});
+    std::filesystem::create_directories(Path("bso"));
+    std::filesystem::create_directories(Path("spool"));
+  }
+  RunResult Run(const std::vector<std::string>& args, int status = 0) {
+    RunResult r = RunProgram("vrealm", args, dir_.path());
+    EXPECT_EQ(r.exit_code, status) << r.out;
+    return r;
+  }
+  void Message(int number, const std::string& subject, const std::string& intl_dest,
+               uint16_t attribute) {
+    NetmailMessage m;
+    m.FromName = m.ToName = "Vardolin Net Manager";
+    m.Subject = subject;
+    m.DestNet = 100;
+    m.DestNode = 100;
+    m.Attribute = attribute;
+    m.Text = "\x01INTL " + intl_dest + " 1:100/1\r\x01" "FLAGS KFS\r\r\n";
+    WriteFileBytes(Path("leaf/netmail/" + std::to_string(number) + ".msg"), m.Encode());
+  }
+  std::string Path(const std::string& p) { return dir_ / p; }
+  std::string Abs(const std::string& p) {
+    return std::filesystem::absolute(Path(p)).lexically_normal().string();
+  }
+  TempDir dir_;
+};
+
+// Each flavour to its flow file, another zone to its own directory, a line
+// never written twice; kill/sent messages are deleted, others marked sent.
+TEST_F(HandoffTest, FlowWritesEachAttachToItsNodesFlowFile) {
+  struct Case {
+    const char* packet;
+    const char* dest;
+    uint16_t attribute;
+    const char* flow;
+  } cases[] = {
+      {"VN002001.01A", "1:100/100", kAttach, "bso/00640064.flo"},
+      {"VN003001.01A", "1:100/7", kAttach | NetmailMessage::kHold, "bso/00640007.hlo"},
+      {"VN004001.01A", "1:200/18", kAttach | NetmailMessage::kCrash, "bso/00c80012.clo"},
+      {"VN005001.01A", "2:5/1", kAttach & ~NetmailMessage::kKillSent, "bso.002/00050001.flo"},
+  };
+  int n = 2;
+  for (const Case& c : cases) {
+    WriteFileBytes(Path(std::string("leaf/outbound/") + c.packet), "packet");
+    Message(n++, std::string("outbound/") + c.packet, c.dest, c.attribute);
+  }
+  // Written before by an interrupted run: not written again.
+  WriteFileBytes(Path("bso/00640064.flo"), "^" + Abs("leaf/outbound/VN002001.01A") + "\r\n");
+  RunResult r = Run({"flow", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("Wrote 3 flow entry(ies).\n"), std::string::npos) << r.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.packet);
+    const std::string line = "^" + Abs(std::string("leaf/outbound/") + c.packet);
+    EXPECT_EQ(ReadFileBytes(Path(c.flow)),
+              line + (std::string(c.packet) == "VN002001.01A" ? "\r\n" : "\n"));
+    EXPECT_TRUE(FileExists(Path(std::string("leaf/outbound/") + c.packet)));
+  }
+  EXPECT_EQ(ListDir(Path("leaf/netmail")), std::vector<std::string>{"5.msg"});
+  const NetmailMessage kept = NetmailMessage::Decode(ReadFileBytes(Path("leaf/netmail/5.msg")));
+  EXPECT_EQ(kept.Attribute & kSent, kSent);
+  // Nothing is handed twice.
+  r = Run({"flow", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("Wrote 0 flow entry(ies).\n"), std::string::npos) << r.out;
+}
+
+// A missing file, and a node the mailer is in a session with, leave the
+// message as it is.
+TEST_F(HandoffTest, FlowLeavesWhatItCannotHandOver) {
+  Message(2, "outbound/VN002001.01A", "1:100/100", kAttach);
+  WriteFileBytes(Path("leaf/outbound/VN003001.01A"), "packet");
+  Message(3, "^outbound/VN003001.01A", "1:100/7", kAttach);
+  WriteFileBytes(Path("bso/00640007.bsy"), "");
+  RunResult r = Run({"flow", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("leaf/netmail/2.msg: left: attached file leaf/outbound/VN002001.01A "
+                       "not found\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("leaf/netmail/3.msg: left: the mailer is in a session with 1:100/7\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ListDir(Path("leaf/netmail")), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(ListDir(Path("bso")), std::vector<std::string>{"00640007.bsy"});
+}
+
+// A packet is removed only when no unsent message attaches it and the
+// tosser's outbound lists a copy with its very bytes.
+TEST_F(HandoffTest, HandedRemovesOnlyPacketsTheTosserHasCopied) {
+  struct Case {
+    const char* what;
+    const char* packet;
+    int message;  // 0 none (deleted by the tosser), else its attribute
+    const char* copy;  // bytes of the tosser's copy; nullptr none
+    bool removed;
+  } cases[] = {
+      {"scanned, message deleted", "VN002001.01A", 0, "packet A", true},
+      {"scanned, message marked sent", "VN002001.01B", kAttach | kSent, "packet B", true},
+      {"not scanned yet", "VN002001.01C", kAttach, "packet C", false},
+      {"appended after the scan", "VN002001.01D", 0, "packet D before", false},
+      {"never handed over", "VN002001.01E", kAttach | kSent, nullptr, false},
+  };
+  std::string flow;
+  int n = 2;
+  for (const Case& c : cases) {
+    const std::string name = c.packet;
+    WriteFileBytes(Path("leaf/outbound/" + name), "packet " + name.substr(name.size() - 1));
+    if (c.message != 0)
+      Message(n++, "outbound/" + name, "1:100/100", static_cast<uint16_t>(c.message));
+    if (c.copy != nullptr) {
+      WriteFileBytes(Path("spool/" + name), c.copy);
+      flow += "^" + Abs("spool/" + name) + "\n";
+    }
+  }
+  WriteFileBytes(Path("leaf/outbound/VN002001.01D"), "packet D after");
+  WriteFileBytes(Path("bso/00640064.dlo"), flow);
+  RunResult r = Run({"handed", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("Removed 2 packet(s).\n"), std::string::npos) << r.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FileExists(Path(std::string("leaf/outbound/") + c.packet)), !c.removed);
+  }
+  EXPECT_NE(r.out.find("leaf/outbound/VN002001.01C: kept: an unsent message still attaches it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("leaf/outbound/VN002001.01E: kept: no unsent message attaches it and "
+                       "the tosser's outbound has no copy of it; attach it again\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace vardolin
