@@ -48,5 +48,28 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
   }
 }
 
+// The same day carried by binkd on 127.0.0.1 instead of the loopback mailer.
+TEST(DemoTest, TheDayOverBinkd) {
+  if (!FileExists(testing::BinPath("vnetin"))) GTEST_SKIP() << "vnetin is not built";
+  TempDir dir;
+  const std::string script = std::filesystem::relative(
+      std::string(VARDOLIN_SOURCE_DIR) + "/scripts/demo", VARDOLIN_BIN_DIR);
+  const std::string demo = dir / "demo";
+  RunResult r = RunProgram(script, {"--binkd", demo}, dir.path(), "",
+                           {{"VARDOLIN_SKIP_BUILD", "1"},
+                            {"VARDOLIN_BIN_DIR", VARDOLIN_BIN_DIR}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("  binkd delivered west/inbound/VN001003.01A\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(AllLines(demo + "/west"),
+            (std::vector<std::string>{"Greetings from the east, Sir Bob.",
+                                      "Shall we trade grain?", "Lady Alys",
+                                      "Castle East declares war on all realms!"}));
+  for (const char* realm : {"hub", "east", "west"}) {
+    EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
+    EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;
+  }
+}
+
 }  // namespace
 }  // namespace vardolin::vnetout_test
