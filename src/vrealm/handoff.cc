@@ -55,9 +55,11 @@ const char kHandedUsage[] =
     "Every packet of DIR's outbound directory (OutboundPath) is removed when\n"
     "no unsent *.msg (Sent clear) names it any more and a file listed in a\n"
     "flow file (*.?lo) holds the same bytes. A packet an unsent message still\n"
-    "names waits for the tosser; one that no message names and that has no\n"
-    "copy is kept, with a line: it was never handed over, and the next VNETOUT\n"
-    "run appends to it.\n";
+    "names waits for the tosser; one a flow file lists itself (a \"^\" subject)\n"
+    "is the mailer's to send and delete; one that no message names and that\n"
+    "has no copy is kept, with a line: it was never handed over, and the next\n"
+    "VNETOUT run appends to it. Flow lines that are not from the root are not\n"
+    "taken for copies.\n";
 
 namespace {
 
@@ -243,8 +245,9 @@ class Handed {
       const std::string d = WithSlash(dir);
       for (const std::string& f : fs_.Find(d, "*.?lo"))
         for (const std::string& line : Lines(ReadWholeFile(fs_, d + f))) {
+          // Only a path from the root names one file for certain.
           const std::string path = FlowLinePath(line);
-          if (!path.empty()) copies_.push_back(path);
+          if (!path.empty() && path[0] == '/') copies_.push_back(Full(path));
         }
     }
     const std::string outbound =
@@ -261,6 +264,15 @@ class Handed {
       out_.PrintLine(path + ": kept: an unsent message still attaches it");
       return false;
     }
+    const std::string full = Full(path);
+    for (const std::string& listed : copies_) {
+      if (listed == full) {
+        // A "^" subject: the tosser listed the packet itself, which the
+        // mailer sends from here and deletes.
+        out_.PrintLine(path + ": kept: the mailer sends it from the outbound directory");
+        return false;
+      }
+    }
     const std::string bytes = ReadWholeFile(fs_, path);
     for (const std::string& copy : copies_) {
       if (fs_.Length(copy) != static_cast<int64_t>(bytes.size())) continue;
@@ -273,6 +285,21 @@ class Handed {
                    ": kept: no unsent message attaches it and the tosser's "
                    "outbound has no copy of it; attach it again");
     return false;
+  }
+
+  // From the root, as on disk, without empty or "." components.
+  std::string Full(const std::string& path) {
+    const std::string abs = AbsolutePath(fs_.Resolve(path));
+    std::string out;
+    size_t at = 0;
+    while (at < abs.size()) {
+      size_t slash = abs.find('/', at);
+      if (slash == std::string::npos) slash = abs.size();
+      const std::string part = abs.substr(at, slash - at);
+      if (!part.empty() && part != ".") out += "/" + part;
+      at = slash + 1;
+    }
+    return out.empty() ? "/" : out;
   }
 
   FileSystem& fs_;

@@ -127,6 +127,8 @@ TEST_F(HandoffTest, HandedRemovesOnlyPacketsTheTosserHasCopied) {
       {"not scanned yet", "VN002001.01C", kAttach, "packet C", false},
       {"appended after the scan", "VN002001.01D", 0, "packet D before", false},
       {"never handed over", "VN002001.01E", kAttach | kSent, nullptr, false},
+      {"listed itself", "VN002001.01F", 0, nullptr, false},
+      {"listed by a relative path", "VN002001.01G", 0, nullptr, false},
   };
   std::string flow;
   int n = 2;
@@ -141,6 +143,10 @@ TEST_F(HandoffTest, HandedRemovesOnlyPacketsTheTosserHasCopied) {
     }
   }
   WriteFileBytes(Path("leaf/outbound/VN002001.01D"), "packet D after");
+  // A "^" subject the tosser passed on: the mailer sends the packet itself.
+  flow += "^" + dir_.path() + "//leaf/./outbound/vn002001.01f\n";
+  WriteFileBytes(Path("leaf/VN002001.01G"), "packet G");
+  flow += "^leaf/VN002001.01G\n";
   WriteFileBytes(Path("bso/00640064.dlo"), flow);
   RunResult r = Run({"handed", "leaf", "--outbound", "bso"});
   EXPECT_NE(r.out.find("Removed 2 packet(s).\n"), std::string::npos) << r.out;
@@ -148,6 +154,10 @@ TEST_F(HandoffTest, HandedRemovesOnlyPacketsTheTosserHasCopied) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FileExists(Path(std::string("leaf/outbound/") + c.packet)), !c.removed);
   }
+  EXPECT_NE(r.out.find("leaf/outbound/VN002001.01F: kept: the mailer sends it from the "
+                       "outbound directory\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("leaf/outbound/VN002001.01C: kept: an unsent message still attaches it\n"),
             std::string::npos)
       << r.out;
