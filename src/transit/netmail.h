@@ -24,6 +24,8 @@ struct NetmailMessage {
 
   static constexpr uint16_t kPrivate = 0x0001;
   static constexpr uint16_t kCrash = 0x0002;
+  // Set by a mailer once it has sent the message.
+  static constexpr uint16_t kSent = 0x0008;
   static constexpr uint16_t kFileAttached = 0x0010;
   static constexpr uint16_t kKillSent = 0x0080;
   static constexpr uint16_t kLocal = 0x0100;

@@ -63,8 +63,6 @@ const char kHandedUsage[] =
 
 namespace {
 
-constexpr uint16_t kSent = 0x0008;
-
 struct RealmDir {
   std::string dir;  // with a trailing "/"
   ConfigRecord config;
@@ -157,7 +155,7 @@ class Flow {
   void Hand(const std::string& msg_path) {
     NetmailMessage m = NetmailMessage::Decode(ReadWholeFile(fs_, msg_path));
     if ((m.Attribute & NetmailMessage::kFileAttached) == 0 ||
-        (m.Attribute & kSent) != 0)
+        (m.Attribute & NetmailMessage::kSent) != 0)
       return;
     NodeAddress dest{realm_.config.LocalZone, m.DestNet, m.DestNode};
     std::string intl_dest, intl_orig;
@@ -203,7 +201,7 @@ class Flow {
     if ((m.Attribute & NetmailMessage::kKillSent) != 0) {
       fs_.Remove(msg_path);
     } else {
-      m.Attribute |= kSent;
+      m.Attribute |= NetmailMessage::kSent;
       WriteWholeFile(fs_, msg_path, m.Encode());
     }
   }
@@ -238,7 +236,7 @@ class Handed {
       const NetmailMessage m =
           NetmailMessage::Decode(ReadWholeFile(fs_, netmail + name));
       if ((m.Attribute & NetmailMessage::kFileAttached) != 0 &&
-          (m.Attribute & kSent) == 0)
+          (m.Attribute & NetmailMessage::kSent) == 0)
         waiting_.insert(ToUpper(FileNameOf(AttachedPath(m))));
     }
     for (const std::string& dir : bso_) {

@@ -36,8 +36,6 @@ const char kMailUsage[] =
 
 namespace {
 
-constexpr uint16_t kSent = 0x0008;
-
 struct Realm {
   std::string dir;  // with a trailing "/"
   ConfigRecord config;
@@ -112,7 +110,7 @@ class Mailer {
       Say(msg_path, "left: no file attached");
       return;
     }
-    if ((m.Attribute & kSent) != 0) return;
+    if ((m.Attribute & NetmailMessage::kSent) != 0) return;
     NodeAddress dest{from.address.zone, m.DestNet, m.DestNode};
     std::string intl_dest, intl_orig;
     if (m.IntlAddresses(&intl_dest, &intl_orig) &&
@@ -161,7 +159,7 @@ class Mailer {
     if ((m.Attribute & NetmailMessage::kKillSent) != 0) {
       fs_.Remove(msg_path);
     } else {
-      m.Attribute |= kSent;
+      m.Attribute |= NetmailMessage::kSent;
       WriteWholeFile(fs_, msg_path, m.Encode());
     }
   }
