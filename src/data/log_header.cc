@@ -1,5 +1,7 @@
 #include "data/log_header.h"
 
+#include "data/number_text.h"
+
 #include "data/julian.h"
 
 namespace vardolin {
@@ -64,6 +66,21 @@ std::optional<int32_t> RunHeaderDay(std::string_view line) {
   size_t date = at + kLogDateMarker.size() + 1;
   if (date > line.size()) return std::nullopt;
   return GetJulian(line.substr(date, 10));
+}
+
+std::vector<std::string> NetManagerFatalReport(std::string_view program,
+                                               std::string_view name,
+                                               std::string_view version,
+                                               std::string_view date,
+                                               std::string_view time, int code,
+                                               std::string_view module) {
+  return {";",
+          FatalReportHeaderLine(program, version, date, time),
+          "       Fatal error" + NumberText(code) + " has occured in module " +
+              std::string(module) + ".",
+          "       PLEASE INFORM THE AUTHOR.",
+          "       " + std::string(name) + " did NOT complete successfully.",
+          ";"};
 }
 
 }  // namespace vardolin

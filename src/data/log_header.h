@@ -39,6 +39,19 @@ std::string FatalReportHeaderLine(std::string_view program,
                                   std::string_view version,
                                   std::string_view date, std::string_view time);
 
+// The whole fatal-error report of the net managers in Verr.log: ";", the
+// header line, "       Fatal error" + code as number text + " has occured in
+// module " + module + ".", "       PLEASE INFORM THE AUTHOR.",
+// "       " + name + " did NOT complete successfully." and ";". `program` is
+// the upper-case name of the header ("VNETIN"), `name` the one of the text
+// ("VNetIn").
+std::vector<std::string> NetManagerFatalReport(std::string_view program,
+                                               std::string_view name,
+                                               std::string_view version,
+                                               std::string_view date,
+                                               std::string_view time, int code,
+                                               std::string_view module);
+
 // The day number of a run header line: the marker found at the second
 // character or later, then a space and the date text mm-dd-yyyy. Nothing for
 // any other line, including one that starts with the marker.

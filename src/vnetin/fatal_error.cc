@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "data/log_header.h"
-#include "data/number_text.h"
 #include "platform/record_file.h"
 #include "vnetin/steps.h"
 
@@ -19,13 +18,10 @@ void ReportFatalError(VnetinRun& run, int code) {
     date = NowDateText(run);
     time = NowTimeText(run);
     TextFile err(run.fs, "Verr.log");
-    err.AppendLine(";");
-    err.AppendLine(FatalReportHeaderLine(kProgramName, kProgramVersion, date, time));
-    err.AppendLine("       Fatal error" + NumberText(code) + " has occured in module " +
-                   run.CurrentModule + ".");
-    err.AppendLine("       PLEASE INFORM THE AUTHOR.");
-    err.AppendLine("       VNetIn did NOT complete successfully.");
-    err.AppendLine(";");
+    for (const std::string& line :
+         NetManagerFatalReport(kProgramName, "VNetIn", kProgramVersion, date, time, code,
+                               run.CurrentModule))
+      err.AppendLine(line);
   } catch (const std::exception&) {
     // The report cannot be written (disk full, no permission): the notice
     // and the exit status still tell the sysop.

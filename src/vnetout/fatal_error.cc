@@ -3,7 +3,6 @@
 #include <string>
 
 #include "data/log_header.h"
-#include "data/number_text.h"
 #include "platform/error.h"
 #include "platform/record_file.h"
 #include "vnetout/steps.h"
@@ -16,13 +15,10 @@ void ReportFatalError(VnetoutRun& run, int code) {
   const std::string time = TimeText(now);
   try {
     TextFile report(run.fs(), "Verr.log");
-    report.AppendLine(";");
-    report.AppendLine(FatalReportHeaderLine("VNETOUT", kVersion, date, time));
-    report.AppendLine("       Fatal error" + NumberText(code) +
-                      " has occured in module " + run.current_module + ".");
-    report.AppendLine("       PLEASE INFORM THE AUTHOR.");
-    report.AppendLine("       VNetOut did NOT complete successfully.");
-    report.AppendLine(";");
+    for (const std::string& line :
+         NetManagerFatalReport("VNETOUT", "VNetOut", kVersion, date, time, code,
+                               run.current_module))
+      report.AppendLine(line);
   } catch (const FatalError&) {
     // The notice below still tells the sysop; nothing else can be done.
   }
