@@ -444,9 +444,9 @@ const PayloadLayout* FindPayloadLayout(int16_t type) {
   return &kLayouts[type - kFirstType];
 }
 
-const PayloadField* FindPayloadField(const PayloadLayout& layout,
-                                     std::string_view name) {
-  for (const PayloadField& field : layout.fields)
+const PayloadField* FindField(std::span<const PayloadField> fields,
+                              std::string_view name) {
+  for (const PayloadField& field : fields)
     if (EqualsIgnoreCase(field.name, name)) return &field;
   return nullptr;
 }

@@ -57,8 +57,12 @@ std::span<const PayloadLayout> AllPayloadLayouts();
 const PayloadLayout* FindPayloadLayout(int16_t type);
 
 // The field of that name, letter case ignored; nullptr when there is none.
-const PayloadField* FindPayloadField(const PayloadLayout& layout,
-                                     std::string_view name);
+const PayloadField* FindField(std::span<const PayloadField> fields,
+                              std::string_view name);
+inline const PayloadField* FindPayloadField(const PayloadLayout& layout,
+                                            std::string_view name) {
+  return FindField(layout.fields, name);
+}
 
 // The field's value for display: numbers as plain digits, text without
 // trailing spaces, a char as itself, raw bytes as upper-case hex. A short

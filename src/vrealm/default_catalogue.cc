@@ -14,9 +14,7 @@ constexpr size_t kGameRecordSize = 100;
 // Sets a field of a catalogue record by its name in the section's layout.
 void Set(std::string* rec, const RecordLayout& layout, const char* name,
          const std::string& value) {
-  const PayloadField* field = nullptr;
-  for (const PayloadField& f : layout.fields)
-    if (std::string(f.name) == name) field = &f;
+  const PayloadField* field = FindField(layout.fields, name);
   std::string error;
   if (field == nullptr || !SetField(*field, rec, value, &error))
     throw std::logic_error(std::string("catalogue field ") + name + ": " + error);

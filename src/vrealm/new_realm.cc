@@ -255,17 +255,9 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
   cfg.LogKeepDays = 7;
   std::string cfg_rec(ConfigRecord::kRecordSize, ' ');
   cfg.Encode(&cfg_rec);
-  for (const std::string& set : args.All("config")) {
-    size_t eq = set.find('=');
-    if (eq == std::string::npos) throw UsageError("--config takes FIELD=VALUE: " + set);
-    const PayloadField* field = nullptr;
-    for (const PayloadField& f : ConfigLayout().fields)
-      if (EqualsIgnoreCase(f.name, set.substr(0, eq))) field = &f;
-    if (field == nullptr) throw UsageError("no configuration field " + set.substr(0, eq));
-    std::string error;
-    if (!SetField(*field, &cfg_rec, Utf8ToCp437(set.substr(eq + 1)), &error))
-      throw UsageError(error);
-  }
+  ApplyFieldSettings(ConfigLayout().fields, &cfg_rec, args.All("config"), "--config",
+                     "configuration");
+
   cfg = ConfigRecord::Decode(cfg_rec);
 
   fs.MakeDirectory(root);

@@ -1,7 +1,9 @@
 #include "vrealm/record_layouts.h"
 
 #include "data/coding.h"
+#include "platform/cp437.h"
 #include "platform/file_system.h"
+#include "vrealm/args.h"
 
 namespace vardolin::vrealm {
 namespace {
@@ -336,6 +338,20 @@ const RecordLayout& GameLayoutForRecord(int64_t n) {
   if (n <= 345) return text13;
   if (n <= 348) return text15;
   return covert;
+}
+
+void ApplyFieldSettings(std::span<const PayloadField> fields, std::string* rec,
+                        const std::vector<std::string>& settings,
+                        const std::string& option, const std::string& what) {
+  for (const std::string& set : settings) {
+    size_t eq = set.find('=');
+    if (eq == std::string::npos) throw UsageError(option + " takes FIELD=VALUE: " + set);
+    const PayloadField* field = FindField(fields, set.substr(0, eq));
+    if (field == nullptr) throw UsageError("no " + what + " field " + set.substr(0, eq));
+    std::string error;
+    if (!SetField(*field, rec, Utf8ToCp437(set.substr(eq + 1)), &error))
+      throw UsageError(error);
+  }
 }
 
 FileKind KindOfFile(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "transit/payload_layouts.h"
 
@@ -31,6 +32,14 @@ const RecordLayout& MitLayout();
 const RecordLayout& TransitHeaderLayout();
 // VGAME.DAT: the layout of record n depends on its section.
 const RecordLayout& GameLayoutForRecord(int64_t n);
+
+// Applies command-line settings "FIELD=VALUE" (field names ignoring case,
+// values in UTF-8) to `rec`. `option` names the option in errors ("--set"),
+// `what` the kind of record ("user"). Throws UsageError for a setting that
+// is not FIELD=VALUE, names no field, or does not fit its field.
+void ApplyFieldSettings(std::span<const PayloadField> fields, std::string* rec,
+                        const std::vector<std::string>& settings,
+                        const std::string& option, const std::string& what);
 
 // The kind of file a name stands for.
 enum class FileKind {

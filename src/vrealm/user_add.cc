@@ -108,17 +108,8 @@ void RunUserAdd(const std::vector<std::string>& argv, Platform& platform) {
   }
   u.Encode(&rec);
 
-  for (const std::string& set : args.All("set")) {
-    size_t eq = set.find('=');
-    if (eq == std::string::npos) throw UsageError("--set takes FIELD=VALUE: " + set);
-    const PayloadField* field = nullptr;
-    for (const PayloadField& f : UserLayout().fields)
-      if (EqualsIgnoreCase(f.name, set.substr(0, eq))) field = &f;
-    if (field == nullptr) throw UsageError("no user field " + set.substr(0, eq));
-    std::string error;
-    if (!SetField(*field, &rec, Utf8ToCp437(set.substr(eq + 1)), &error))
-      throw UsageError(error);
-  }
+  ApplyFieldSettings(UserLayout().fields, &rec, args.All("set"), "--set", "user");
+
 
   // A realm still configured for 2.20 keeps the older layout, whose last
   // fields were filler.
