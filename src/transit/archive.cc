@@ -221,6 +221,7 @@ UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
   fs.Rename(path, work);
   try {
     if (before_run) before_run(argv);
+    fs.Flush();
     runner.Run(argv);
     result.command = argv;
     result.check = CheckPacketFile(fs, extracted, net_id, match);
@@ -273,6 +274,7 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
   // A leftover archive would be added to rather than replaced.
   if (fs.Exists(work)) fs.Remove(work);
   if (before_run) before_run(argv);
+  fs.Flush();
   int status = runner.Run(argv);
   result.command = argv;
   if (status != 0 || fs.Length(work) <= 0) {
