@@ -262,7 +262,7 @@ TEST_F(NetworkTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
     // Unpacked, it holds the file header and both groups.
     auto fs = NewPosixFileSystem();
     auto runner = NewPosixProcessRunner();
-    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact).valid());
+    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact, Path("work.arc")).valid());
     EXPECT_EQ(ReadFileBytes(packet),
               PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84) + Cut(second, 1, 84));
   }
