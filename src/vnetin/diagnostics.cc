@@ -8,6 +8,7 @@
 #include "data/coding.h"
 #include "data/node_index.h"
 #include "data/number_text.h"
+#include "platform/checked.h"
 #include "transit/admin_payloads.h"
 #include "vnetin/steps.h"
 
@@ -40,24 +41,17 @@ bool IsNextRecordOfType(VnetinRun& run, int16_t type) {
 }
 
 // Days a group took to arrive, from its header's date; false for a date
-// after today (a clock error) or so far back that the counters could not
-// hold it.
-bool TransitDays(const VnetinRun& run, int64_t* days) {
-  *days = static_cast<int64_t>(run.Today) - run.GroupHeader.Date;
-  return *days >= 0 && *days <= std::numeric_limits<int32_t>::max();
+// after today (a clock error) or one no transit time could come from.
+bool TransitDays(const VnetinRun& run, int32_t* days) {
+  const int64_t d = static_cast<int64_t>(run.Today) - run.GroupHeader.Date;
+  if (d < 0 || d > std::numeric_limits<int32_t>::max()) return false;
+  *days = static_cast<int32_t>(d);
+  return true;
 }
 
-// Adds to a counter pair of an index record, or changes nothing when
-// either would overflow.
-bool AddToCounters(int32_t* total, int32_t* count, int64_t days) {
-  const int64_t t = static_cast<int64_t>(*total) + days;
-  const int64_t c = static_cast<int64_t>(*count) + 1;
-  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  if (t < kMin || t > kMax || c > kMax) return false;
-  *total = static_cast<int32_t>(t);
-  *count = static_cast<int32_t>(c);
-  return true;
+void AddToCounters(int32_t* total, int32_t* count, int32_t days) {
+  *total = CheckedAdd(*total, days);
+  *count = CheckedAdd(*count, int32_t{1});
 }
 
 // A stage record as this realm writes it: its own index record, now.
@@ -135,15 +129,15 @@ std::vector<std::string> RoutingReport(VnetinRun& run) {
 void TimePollRequest(VnetinRun& run) {
   run.CurrentModule = "TimePollRequest";
   run.OrigNodeRec = FindOrigNode(*run.idx, *run.log, run.GroupHeader.Origin);
-  int64_t days = 0;
+  int32_t days = 0;
   if (run.OrigNodeRec == 0 || !TransitDays(run, &days)) return;
   IndexRecord r = ReadIndex(run, run.OrigNodeRec);
-  if (!AddToCounters(&r.InDaysTotal, &r.InPolls, days)) return;
+  AddToCounters(&r.InDaysTotal, &r.InPolls, days);
   r.Encode(&run.idx->buffer());
   run.idx->Write(run.OrigNodeRec);
   const int32_t checksum = AppendReplyGroup(run, "VNetIn", "VNetIn");
   TimePollResponsePayload answer;
-  answer.TransitDays = static_cast<int32_t>(days);
+  answer.TransitDays = days;
   answer.Encode(&run.transit->buffer());
   SetPayloadCheck(&run.transit->buffer(), checksum);
   AppendTransit(run);
@@ -152,12 +146,14 @@ void TimePollRequest(VnetinRun& run) {
 void TimePollResponse(VnetinRun& run) {
   run.CurrentModule = "TimePollResponse";
   const TimePollResponsePayload p = TimePollResponsePayload::Decode(run.packet->buffer());
-  int64_t days = 0;
+  int32_t days = 0;
   if (run.OrigNodeRec == 0 || !TransitDays(run, &days)) return;
+  // A negative figure is no transit time: it would only falsify the
+  // averages.
+  if (p.TransitDays < 0) return;
   IndexRecord r = ReadIndex(run, run.OrigNodeRec);
-  if (!AddToCounters(&r.InDaysTotal, &r.InPolls, days) ||
-      !AddToCounters(&r.OutDaysTotal, &r.OutPolls, p.TransitDays))
-    return;
+  AddToCounters(&r.InDaysTotal, &r.InPolls, days);
+  AddToCounters(&r.OutDaysTotal, &r.OutPolls, p.TransitDays);
   r.Encode(&run.idx->buffer());
   run.idx->Write(run.OrigNodeRec);
 }

@@ -25,13 +25,7 @@ std::string ThisRealm(const VnetinRun& run) {
 
 // The group goes back with the inbound group's texts and sender gender.
 void Acknowledge(VnetinRun& run, const std::string& text) {
-  TransitHeader h;
-  SetReturnAddress(run, &h);
-  h.HeaderKind = kKindOrdinary;
-  h.Text1 = run.GroupHeader.Text1;
-  h.Text2 = run.GroupHeader.Text2;
-  h.SenderGender = run.GroupHeader.SenderGender;
-  AppendGroupHeader(run, h);
+  AppendGroupHeader(run, ReplyHeader(run));
   const int32_t checksum = TransitHeader::Decode(run.transit->buffer()).Checksum;
   CoordinatorMessagePayload message;
   message.Text = text;

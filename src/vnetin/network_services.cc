@@ -3,6 +3,7 @@
 // and the report files they append to.
 
 #include "data/config_record.h"
+#include "platform/checked.h"
 #include "transit/transit_header.h"
 #include "vnetin/steps.h"
 
@@ -17,6 +18,16 @@ int32_t AppendReplyGroup(VnetinRun& run, std::string_view text1, std::string_vie
   h.SenderGender = '-';
   AppendGroupHeader(run, h);
   return TransitHeader::Decode(run.transit->buffer()).Checksum;
+}
+
+int16_t AppendIndexRecord(VnetinRun& run, const IndexRecord& r) {
+  const int16_t n = CheckedAdd<int16_t>(run.IndexCount, 1);
+  std::string& rec = run.idx->buffer();
+  rec.assign(IndexRecord::kRecordSize, '\0');
+  r.Encode(&rec);
+  run.idx->Write(n);
+  run.IndexCount = n;
+  return n;
 }
 
 ConfigRecord ReadConfigRecord(VnetinRun& run) {

@@ -9,7 +9,6 @@
 #include "data/julian.h"
 #include "data/node_index.h"
 #include "data/number_text.h"
-#include "platform/checked.h"
 #include "transit/admin_payloads.h"
 #include "vnetin/steps.h"
 
@@ -32,20 +31,13 @@ void WriteIndex(VnetinRun& run, int64_t n, const IndexRecord& r) {
   run.idx->Write(n);
 }
 
-// A record appended at IndexCount + 1; the buffer's bytes that no field
-// covers (and the archiver) are those of the record read last.
-IndexRecord NewIndexRecord(VnetinRun& run) {
+// A node added by a directive: flag "N", version 2.21, no archiver (its
+// packets go uncompressed until the sysop chooses one).
+IndexRecord NewIndexRecord() {
   IndexRecord r;
-  r.Archiver = IndexRecord::Decode(run.idx->buffer()).Archiver;
   r.NodeFlag = 'N';
   r.NodeVersion = kAddedNodeVersion;
   return r;
-}
-
-void AppendIndex(VnetinRun& run, const IndexRecord& r) {
-  const int16_t n = CheckedAdd<int16_t>(run.IndexCount, 1);
-  WriteIndex(run, n, r);
-  run.IndexCount = n;
 }
 
 // The sender test of every directive: the group's origin must be the
@@ -147,7 +139,7 @@ bool AddNode(VnetinRun& run, const IndexFileUpdatePayload& d, const Scan& s) {
       mail_type = connect.MailType;
     }
   }
-  IndexRecord r = NewIndexRecord(run);
+  IndexRecord r = NewIndexRecord();
   r.SetAddress(d.Node);
   r.BbsName = d.BbsName;
   r.SysopName = d.SysopName;
@@ -155,9 +147,10 @@ bool AddNode(VnetinRun& run, const IndexFileUpdatePayload& d, const Scan& s) {
   r.MailType = mail_type;
   r.NodeNetId = d.NodeNetId;
   r.SetConnect(d.Second);
-  AppendIndex(run, r);
+  AppendIndexRecord(run, r);
 
-  run.console.PrintLine(NodeText(d.Node) + " - " + d.BbsName + "," + "    added successfully. ");
+  run.console.PrintLine("    New Node - " + AddressAsNumbers(d.Node) + " - " + d.BbsName + "," +
+                        "    added successfully. ");
   for (const std::string& line :
        {std::string("----------------------------------------NODE ADDITION-------------"),
         NowStamp(run) + " :",
@@ -337,13 +330,13 @@ void NodeFileUpdate(VnetinRun& run) {
     AdditionAlreadyOnIndex(run, d.Node, d.BbsName);
     return;
   }
-  IndexRecord r = NewIndexRecord(run);
+  IndexRecord r = NewIndexRecord();
   r.SetAddress(d.Node);
   r.BbsName = d.BbsName;
   r.SysopName = d.SysopName;
   r.RoutingCode = run.DefaultOutboundRec;
   r.NodeNetId = run.NetId;
-  AppendIndex(run, r);
+  AppendIndexRecord(run, r);
 }
 
 void IndexFileUpdate(VnetinRun& run) {

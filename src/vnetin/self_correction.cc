@@ -11,7 +11,6 @@
 #include "data/coding.h"
 #include "data/node_index.h"
 #include "data/number_text.h"
-#include "platform/checked.h"
 #include "transit/admin_payloads.h"
 #include "vnetin/steps.h"
 
@@ -96,7 +95,6 @@ void ApplyLine(VnetinRun& run, const Line& line) {
   if (found == 0) {
     if (line.NodeStatus == kNodeDeleted || line.NodeStatus == kNodeManagerStatus) return;
     IndexRecord r;
-    r.Archiver = IndexRecord::Decode(run.idx->buffer()).Archiver;
     r.SetAddress(line.Node);
     r.SysopName = line.SysopName;
     r.BbsName = line.BbsName;
@@ -106,9 +104,7 @@ void ApplyLine(VnetinRun& run, const Line& line) {
     r.NodeFlag = 'N';
     r.NodeVersion = kAddedNodeVersion;
     r.NodeStatus = line.NodeStatus == kNodeCoordinator ? kNodeActive : line.NodeStatus;
-    const int16_t n = CheckedAdd<int16_t>(run.IndexCount, 1);
-    WriteIndex(run, n, r);
-    run.IndexCount = n;
+    const int16_t n = AppendIndexRecord(run, r);
     if (line.NodeStatus == kNodeCoordinator) ChangeCoordinator(run, n, line, true);
     return;
   }

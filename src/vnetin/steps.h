@@ -66,6 +66,9 @@ void CoordinatorMessage(VnetinRun& run);
 // network_services.cc. A reply group header (SetReturnAddress, kind 0,
 // gender "-") appended to the local transit file; returns its checksum.
 int32_t AppendReplyGroup(VnetinRun& run, std::string_view text1, std::string_view text2);
+// A new index record at IndexCount + 1 (the bytes no field covers 0);
+// returns its number.
+int16_t AppendIndexRecord(VnetinRun& run, const IndexRecord& r);
 // Configuration record 1 read again, and written back (run.config follows).
 ConfigRecord ReadConfigRecord(VnetinRun& run);
 void WriteConfigRecord(VnetinRun& run, const ConfigRecord& config);
