@@ -39,6 +39,27 @@ void Dispatch(VnetinRun& run) {
     case kIncomingMissive:
       IncomingMissive(run);
       break;
+    case kReconRequest:
+      ReconRequest(run);
+      break;
+    case kReconResponse:
+      ReconResponse(run);
+      break;
+    case kCastleConstruction:
+      CastleConstruction(run);
+      break;
+    case kMonsterFortification:
+      MonsterFortification(run);
+      break;
+    case kInvasionOrders:
+      InvasionOrders(run);
+      break;
+    case kDefenceDeploymentDirective:
+      DefenceDeployment(run);
+      break;
+    case kIncomingInvasion:
+      IncomingInvasion(run);
+      break;
     default:
       break;
   }
