@@ -41,6 +41,16 @@ void Dispatch(VnetinRun& run);
 // missives.cc. Record run.R is a missive (type 9).
 void IncomingMissive(VnetinRun& run);
 
+// recon.cc. Types 2 and 3; the response reads on to the end of its group.
+void ReconRequest(VnetinRun& run);
+void ReconResponse(VnetinRun& run);
+// castles.cc. Types 4, 5, 6 and 26.
+void CastleConstruction(VnetinRun& run);
+void MonsterFortification(VnetinRun& run);
+void InvasionOrders(VnetinRun& run);
+void DefenceDeployment(VnetinRun& run);
+// invasion_combat.cc. Type 12, fought with battle.h.
+void IncomingInvasion(VnetinRun& run);
 // Network records. Each handles record run.R of the group being applied;
 // those that take the records of their type that follow leave run.R at the
 // last one. node_list_updates.cc: types 20, 31.
