@@ -48,6 +48,27 @@ void Dispatch(VnetinRun& run) {
     case kReturningMitInfo:
       ReturningMitInfo(run);
       break;
+    case kReconRequest:
+      ReconRequest(run);
+      break;
+    case kReconResponse:
+      ReconResponse(run);
+      break;
+    case kCastleConstruction:
+      CastleConstruction(run);
+      break;
+    case kMonsterFortification:
+      MonsterFortification(run);
+      break;
+    case kInvasionOrders:
+      InvasionOrders(run);
+      break;
+    case kDefenceDeploymentDirective:
+      DefenceDeployment(run);
+      break;
+    case kIncomingInvasion:
+      IncomingInvasion(run);
+      break;
     default:
       break;
   }

@@ -44,6 +44,16 @@ void IncomingMissive(VnetinRun& run);
 void ItemReturns(VnetinRun& run);
 void AgentLocation(VnetinRun& run);
 void ReturningMitInfo(VnetinRun& run);
+// recon.cc. Types 2 and 3; the response reads on to the end of its group.
+void ReconRequest(VnetinRun& run);
+void ReconResponse(VnetinRun& run);
+// castles.cc. Types 4, 5, 6 and 26.
+void CastleConstruction(VnetinRun& run);
+void MonsterFortification(VnetinRun& run);
+void InvasionOrders(VnetinRun& run);
+void DefenceDeployment(VnetinRun& run);
+// invasion_combat.cc. Type 12, fought with battle.h.
+void IncomingInvasion(VnetinRun& run);
 
 // services.cc
 void Status(VnetinRun& run, std::string_view text);
