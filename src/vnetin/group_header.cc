@@ -16,10 +16,6 @@ constexpr size_t kDestinationOffset = 12;
 constexpr size_t kRedirectOffset = 18;
 constexpr int32_t kWormAwayDays = 10;
 
-std::string PrintedAddress(const NodeAddress& a) {
-  return NumberAsPrinted(a.zone) + ":" + NumberAsPrinted(a.net) + "/" + NumberAsPrinted(a.node);
-}
-
 bool IsProcessed(const std::string& rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
 
 // The header at R was handled before: skips its group and every further
@@ -65,7 +61,7 @@ void TranslateAliases(VnetinRun& run) {
     if (!used) continue;
     changed = true;
     Log(run, "      Alias used for inbound transit : " + std::string("      ") +
-                 PrintedAddress(alias.From()) + " --> " + PrintedAddress(alias.To()));
+                 AddressAsNumbers(alias.From()) + " --> " + AddressAsNumbers(alias.To()));
   }
   if (!changed) return;
   EncodeAddress(&rec, kOriginOffset, origin);
@@ -118,11 +114,15 @@ void PassOn(VnetinRun& run) {
   run.applying_group = false;
 
   bool send_home = false;
+  bool worm = false;
+  std::string worm_id;
   if (run.R + 1 <= run.PacketCount) {
     run.packet->Read(run.R + 1);
     const std::string& next = run.packet->buffer();
     if (DecodeInt16(next, 0) == kWormTransit) {
       c.PrintLine("     A Worm is crawling through your system ...");
+      worm = true;
+      worm_id = next.substr(14, 4);
       // Day numbers from another realm: compared wide, so garbage cannot
       // overflow.
       const int64_t launched = DecodeInt32(next, 8);
@@ -156,6 +156,9 @@ void PassOn(VnetinRun& run) {
     AppendTransit(run);
   }
   MarkGroupProcessed(run);
+  // A worm turned round is no longer passing through: a stage added to it
+  // would read at home as a worm arriving, and be sent out again.
+  if (worm && !send_home) WormPassThrough(run, worm_id);
 }
 
 }  // namespace

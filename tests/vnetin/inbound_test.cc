@@ -298,7 +298,9 @@ TEST(VnetinGroups, SelfCorrectionResponseIsBypassedOnTheCoordinator) {
   }
 }
 
-TEST(VnetinGroups, WormAwayTooLongIsSentHome) {
+// A worm passing on gets a "passed through" stage and its sender a
+// response; one away too long goes home instead, with neither.
+TEST(VnetinGroups, WormPassesThroughOrIsSentHome) {
   struct Case {
     int32_t launched;
     bool home;
@@ -315,12 +317,32 @@ TEST(VnetinGroups, WormAwayTooLongIsSentHome) {
     RunResult r = net.RunA();
     EXPECT_EQ(r.exit_code, 0) << r.out;
     std::vector<std::string> recs = net.Records(net.A("data/Vtransit.dat"), 84);
-    ASSERT_EQ(recs.size(), 4u);
     EXPECT_NE(r.out.find("     A Worm is crawling through your system ..."), std::string::npos);
     if (!c.home) {
+      ASSERT_EQ(recs.size(), 7u);
       EXPECT_EQ(recs[1] + recs[2] + recs[3], packet.substr(84));
+      // The stage travels on with the worm: a's own record (2), now.
+      std::string stage = Record(32);
+      EncodeInt32(&stage, 2, 0);
+      EncodeInt16(&stage, 6, 2);
+      EncodeInt32(&stage, 8, kToday);
+      EncodeInt16(&stage, 12, kNowClock);
+      stage.replace(14, 4, "\x01\x02\x03\x04");
+      EncodeText(&stage, 18, 66, "Worm002Passed through 1:100/1 on 1997064 at 14:35:00");
+      EXPECT_EQ(recs[4], stage);
+      const TransitHeader h = TransitHeader::Decode(recs[5]);
+      EXPECT_EQ(h.Origin, (NodeAddress{1, 100, 1}));
+      EXPECT_EQ(h.Destination, (NodeAddress{1, 100, 2}));
+      EXPECT_EQ(h.Text1, "Vnetin Worm Response");
+      EXPECT_EQ(h.Text2, "Vnetin Worm Response");
+      EXPECT_EQ(h.Checksum, CSumHeader(recs[5]));
+      std::string response = stage;
+      EncodeInt16(&response, 0, 33);
+      EncodeText(&response, 18, 66, "Worm003Went through 1:100/1 (v2.21) on 1997064 at 14:35:00.");
+      EXPECT_EQ(recs[6], response);
       continue;
     }
+    ASSERT_EQ(recs.size(), 4u);
     EXPECT_NE(r.out.find("     Sending the Worm home ... it's been away too long ..."),
               std::string::npos);
     TransitHeader h = TransitHeader::Decode(recs[1]);
