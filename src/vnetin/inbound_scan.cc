@@ -108,7 +108,8 @@ std::vector<std::string> ValidPackets(VnetinRun& run) {
   return valid;
 }
 
-void WalkPacket(VnetinRun& run, const std::string& full) {
+// Whether the packet has been walked to its end (and may be deleted).
+bool WalkPacket(VnetinRun& run, const std::string& full) {
   run.CurrentModule = "ProcessInbound";
   Console& c = run.console;
   c.SetColor(kYellow);
@@ -129,6 +130,7 @@ void WalkPacket(VnetinRun& run, const std::string& full) {
 
   run.HeaderSeen = false;
   run.applying_group = false;
+  run.packet_kept = false;
   run.GroupHeaderRec = 0;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
     c.SetColor(kWhite);
@@ -147,9 +149,10 @@ void WalkPacket(VnetinRun& run, const std::string& full) {
   // The group being applied is complete at the end of its packet: marked
   // now, a run stopped while a later packet is read does not apply it
   // again.
-  if (run.HeaderSeen) MarkGroupProcessed(run);
+  if (run.HeaderSeen && !run.packet_kept) MarkGroupProcessed(run);
   run.packet.reset();
   run.applying_group = false;
+  return !run.packet_kept;
 }
 
 void NormalEnd(VnetinRun& run) {
@@ -183,10 +186,12 @@ void ProcessInbound(VnetinRun& run) {
     NormalEnd(run);
     return;
   }
-  for (const std::string& full : valid) WalkPacket(run, full);
+  std::vector<std::string> walked;
+  for (const std::string& full : valid)
+    if (WalkPacket(run, full)) walked.push_back(full);
 
   run.CurrentModule = "DeleteInbound";
-  for (const std::string& full : valid) {
+  for (const std::string& full : walked) {
     run.fs.Remove(full);
     Log(run, "Inbound " + full + " deleted.");
   }

@@ -290,6 +290,57 @@ TEST(VnetinScan, WorkNamedArchiveGetsItsNameBackAndIsApplied) {
   EXPECT_EQ(net.Messages().size(), 1u);
 }
 
+// The local transit file numbers its records in 16 bits: a group passing
+// through is copied whole or not at all. One that no transit file can take
+// is refused for good and the packets after it are applied; one that only
+// finds the file too full keeps its packet until VNETOUT has emptied it.
+TEST(VnetinGroups, GroupTooLargeForTheTransitFileIsNeverCopiedInPart) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::string local = HeaderRecord(GroupTo({1, 100, 1})) + MissiveTo("Ann") + Line("hi");
+  auto passing = [](int records) {
+    std::string g = HeaderRecord(GroupTo({1, 100, 3}));
+    for (int i = 1; i < records; ++i) g += Record(2);
+    return g;
+  };
+  net.RunA();  // writes the local transit file's header
+  const std::string transit_header = ReadFileBytes(net.A("data/Vtransit.dat"));
+  ASSERT_EQ(transit_header.size(), 84u);
+
+  WriteFileBytes(net.A("inbound/vn003001.01a"), FileHeader() + passing(32767) + local);
+  WriteFileBytes(net.A("inbound/vn003002.01a"), FileHeader() + local);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")), transit_header);
+  EXPECT_TRUE(InboundNames(net).empty());
+  EXPECT_EQ(net.Messages().size(), 2u);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"   Group at record 2 of inbound/vn003001.01a holds 32767 records, more "
+                      "than a transit file can take - refused."}));
+
+  std::string full = transit_header;
+  for (int i = 0; i < 32760; ++i) full += Record(2);
+  WriteFileBytes(net.A("data/Vtransit.dat"), full);
+  const std::string packet = FileHeader() + local + passing(10);
+  WriteFileBytes(net.A("inbound/vn003003.01a"), packet);
+  r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")), full);
+  EXPECT_EQ(InboundNames(net), std::vector<std::string>{"vn003003.01a"});
+  EXPECT_EQ(net.Messages().size(), 3u);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"   Group at record 5 of inbound/vn003003.01a holds 10 records, more than "
+                      "the local transit file has room for - the packet is kept for the next "
+                      "run."}));
+  // VNETOUT has sent what the file held: the group goes on, once.
+  WriteFileBytes(net.A("data/Vtransit.dat"), transit_header);
+  r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(InboundNames(net).empty());
+  EXPECT_EQ(net.Messages().size(), 3u);
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")).substr(84), packet.substr(4 * 84));
+}
+
 TEST(VnetinGroups, GroupsForOtherRealmsAreCopiedWithTheirAliasTranslatedHeaders) {
   Network net;
   // 1:100/9 is known here as 1:100/3; a record with zone 0 is not used.
