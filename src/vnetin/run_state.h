@@ -16,6 +16,7 @@
 #include "data/message_base.h"
 #include "data/user_record.h"
 #include "platform/platform.h"
+#include "platform/random.h"
 #include "platform/record_file.h"
 #include "transit/transit_header.h"
 #include "vnetin/safe_console.h"
@@ -118,6 +119,9 @@ struct VnetinRun {
   int16_t UserRec = 0;
   std::string UserRecText;
   UserRecord User;
+
+  // The one generator of the run's random draws.
+  Random random;
 };
 
 }  // namespace vardolin::vnetin

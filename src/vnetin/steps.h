@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/game_data.h"
 #include "vnetin/run_state.h"
@@ -72,6 +73,21 @@ bool PacketRecordIsGroupHeader(VnetinRun& run, int64_t n);
 // Advances run.R while the next record exists and is not a group header.
 void SkipToGroupEnd(VnetinRun& run);
 void Log(VnetinRun& run, std::string_view line);
+
+// handler_services.cc. A local letter from `from` to the current user.
+void PostLocalLetter(VnetinRun& run, std::string_view from,
+                     const std::vector<std::string>& lines);
+// A user update notice of `kind` for the current user ("vaupdate.dat"):
+// 1 the record changed, 2 a castle was built.
+void PostUserUpdate(VnetinRun& run, int16_t kind);
+// The header of a reply group to the current group's origin: redirect
+// none, kind 0, the group's texts and sender gender. The caller changes
+// what its reply needs and appends it with AppendGroupHeader.
+TransitHeader ReplyHeader(VnetinRun& run);
+// Orders that spend, move or change what a castle holds act only on an
+// agent record: a local player found by the group's name is forgotten, so
+// that the order is answered as for no current user.
+bool CurrentUserIsAgent(VnetinRun& run);
 
 // fatal_error.cc. The report, the notice and the pause.
 void ReportFatalError(VnetinRun& run, int code);

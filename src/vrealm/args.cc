@@ -3,40 +3,73 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace vardolin::vrealm {
+#include <CLI/CLI.hpp>
 
-Args::Args(const std::vector<std::string>& argv, const OptionSpec& spec) {
+namespace vardolin::vrealm {
+namespace {
+
+// CLI11 reads "-5" as a short option; the kit has no short options, so a
+// word that starts with one dash and a digit is a value (a negative number).
+std::vector<std::string> ProtectNegativeNumbers(const std::vector<std::string>& argv) {
+  std::vector<std::string> out;
   bool options_done = false;
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
-    if (options_done || a.size() < 3 || a.compare(0, 2, "--") != 0) {
-      if (a == "--") {
-        options_done = true;
-        continue;
+    if (a == "--") options_done = true;
+    bool negative = a.size() > 1 && a[0] == '-' && a[1] >= '0' && a[1] <= '9';
+    if (negative && !options_done && !out.empty() && out.back().rfind("--", 0) == 0 &&
+        out.back().find('=') == std::string::npos) {
+      out.back() += "=" + a;  // the value of the option before it
+      continue;
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+Args::Args(const std::vector<std::string>& argv, const OptionSpec& spec) {
+  CLI::App app;
+  app.set_help_flag();  // --help is handled before a command runs
+  app.allow_extras(false);
+  std::map<std::string, CLI::Option*> flag_options;
+  for (const std::string& name : spec.flags)
+    flag_options[name] = app.add_flag("--" + name);
+  std::map<std::string, std::vector<std::string>> values;
+  for (const std::string& name : spec.with_value)
+    app.add_option("--" + name, values[name])->allow_extra_args(false);
+  app.add_option("positional", positional_)->allow_extra_args(true);
+
+  std::vector<std::string> args = ProtectNegativeNumbers(argv);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ExtrasError&) {
+    for (const std::string& a : args)
+      if (a.rfind("--", 0) == 0 && a.size() > 2) {
+        std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos
+                                                                          : a.find('=') - 2);
+        if (!spec.flags.count(name) && !spec.with_value.count(name))
+          throw UsageError("unknown option --" + name);
       }
-      positional_.push_back(a);
-      continue;
-    }
-    std::string name = a.substr(2);
-    std::optional<std::string> value;
-    size_t eq = name.find('=');
-    if (eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    if (spec.flags.count(name)) {
-      if (value) throw UsageError("option --" + name + " takes no value");
-      flags_.insert(name);
-      continue;
-    }
-    if (!spec.with_value.count(name)) throw UsageError("unknown option --" + name);
-    if (!value) {
-      if (i + 1 >= argv.size()) throw UsageError("option --" + name + " needs a value");
-      value = argv[++i];
-    }
-    if (values_.count(name) && !spec.repeatable.count(name))
+    throw UsageError("unexpected argument");
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    for (const std::string& name : spec.flags)
+      if (what.find("--" + name) != std::string::npos)
+        throw UsageError("option --" + name + " takes no value");
+    for (const std::string& name : spec.with_value)
+      if (what.find("--" + name) != std::string::npos)
+        throw UsageError("option --" + name + " needs a value");
+    throw UsageError(what);
+  }
+  for (const auto& [name, option] : flag_options)
+    if (option->count() > 0) flags_.insert(name);
+  for (auto& [name, v] : values) {
+    if (v.size() > 1 && !spec.repeatable.count(name))
       throw UsageError("option --" + name + " given twice");
-    values_[name].push_back(*value);
+    if (!v.empty()) values_[name] = std::move(v);
   }
 }
 
@@ -49,7 +82,6 @@ std::vector<std::string> Args::All(const std::string& name) const {
   auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
-
 int64_t ParseNumber(const std::string& text, int64_t lo, int64_t hi,
                     const std::string& what) {
   if (text.empty()) throw UsageError(what + " must be a number");

@@ -1,11 +1,15 @@
 #include "vrealm/vrealm.h"
 
+#include <CLI/CLI.hpp>
+
 #include "platform/error.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
 
 namespace vardolin::vrealm {
 namespace {
+
+const char kVersionText[] = "vrealm (Vardolin realm kit) 2.21\n";
 
 const Command kCommands[] = {
     {"new", "create a complete realm directory", kNewUsage, RunNew},
@@ -28,19 +32,30 @@ std::string MainUsage() {
       "Commands:\n";
   for (const Command& c : kCommands) {
     std::string name = c.name;
-    u += "  " + name + std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') +
+    u += "  " + name + std::string(name.size() < 13 ? 13 - name.size() : 1, ' ') +
          c.summary + "\n";
   }
-  u += "\n\"vrealm COMMAND --help\" describes a command.\n";
+  u += "\n\"vrealm COMMAND --help\" describes a command; \"vrealm --version\" shows\n"
+       "the kit's version.\n"
+       "Exit status: 0 done, 1 a file operation failed, 2 bad usage.\n";
   return u;
 }
 
-bool WantsHelp(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a == "--") return false;
-    if (a == "--help" || a == "-h") return true;
-  }
-  return false;
+// Help texts are the kit's own, written for each command.
+std::shared_ptr<CLI::FormatterLambda> UsageFormatter(std::string usage) {
+  return std::make_shared<CLI::FormatterLambda>(
+      [usage](const CLI::App*, std::string, CLI::AppFormatMode) { return usage; });
+}
+
+// A word of a command name; a command of two words ("user add") is a
+// subcommand of its first word.
+CLI::App* Subcommand(CLI::App& parent, const std::string& word) {
+  for (CLI::App* s : parent.get_subcommands([](const CLI::App*) { return true; }))
+    if (s->get_name() == word) return s;
+  CLI::App* s = parent.add_subcommand(word);
+  s->set_help_flag();
+  s->require_subcommand(0, 1);
+  return s;
 }
 
 }  // namespace
@@ -48,35 +63,66 @@ bool WantsHelp(const std::vector<std::string>& args) {
 int Run(const std::vector<std::string>& args, Platform& platform,
         std::ostream& err) {
   Console& out = *platform.console;
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    out.Print(MainUsage());
-    out.Flush();
-    return args.empty() ? 2 : 0;
-  }
-  const Command* command = nullptr;
-  size_t consumed = 0;
+  CLI::App app("vrealm");
+  app.set_help_flag("-h,--help");
+  app.formatter(UsageFormatter(MainUsage()));
+  app.require_subcommand(0, 1);
+  bool version = false;
+  app.add_flag("--version", version);
+  std::map<CLI::App*, const Command*> leaves;  // leaf subcommand -> command
   for (const Command& c : kCommands) {
     std::string name = c.name;
+    CLI::App* parent = &app;
     size_t space = name.find(' ');
-    if (space == std::string::npos) {
-      if (args[0] == name) command = &c, consumed = 1;
-    } else if (args[0] == name.substr(0, space) && args.size() > 1 &&
-               args[1] == name.substr(space + 1)) {
-      command = &c, consumed = 2;
-    }
+    if (space != std::string::npos) parent = Subcommand(app, name.substr(0, space));
+    CLI::App* leaf = parent->add_subcommand(name.substr(space == std::string::npos ? 0 : space + 1));
+    leaf->set_help_flag("-h,--help");
+    leaf->formatter(UsageFormatter(c.usage));
+    leaf->allow_extras();  // the command reads its own options
+    leaf->positionals_at_end(false);
+    leaves[leaf] = &c;
   }
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::string usage = MainUsage();
+    for (auto& [leaf, c] : leaves)
+      if (leaf->parsed()) usage = c->usage;
+    out.Print(usage);
+    out.Flush();
+    return 0;
+  } catch (const CLI::ParseError&) {
+    // An unknown first word, or a command word without its second word.
+  }
+  const Command* command = nullptr;
+  CLI::App* leaf = nullptr;
+  for (auto& [l, c] : leaves)
+    if (l->parsed()) command = c, leaf = l;
   if (command == nullptr) {
+    if (version && args.size() == 1) {
+      out.Print(kVersionText);
+      out.Flush();
+      return 0;
+    }
+    if (args.empty()) {
+      out.Print(MainUsage());
+      out.Flush();
+      return 2;
+    }
     err << "vrealm: unknown command \"" << args[0] << "\"";
-    if (args[0] == "user") err << " (did you mean \"user add\"?)";
+    for (const Command& c : kCommands) {
+      std::string name = c.name;
+      if (name.rfind(args[0] + " ", 0) == 0) {
+        err << " (did you mean \"" << name << "\"?)";
+        break;
+      }
+    }
     err << "\nRun \"vrealm --help\" for the commands.\n";
     return 2;
   }
-  std::vector<std::string> rest(args.begin() + static_cast<long>(consumed), args.end());
-  if (WantsHelp(rest)) {
-    out.Print(command->usage);
-    out.Flush();
-    return 0;
-  }
+  std::vector<std::string> rest = leaf->remaining();
   try {
     command->run(rest, platform);
     out.Flush();

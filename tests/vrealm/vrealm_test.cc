@@ -118,6 +118,9 @@ TEST_F(VrealmTest, BadArgumentsAreRefusedWithAClearLine) {
       {{"new", "x", "--address", "1:100/99999"}, "between"},
       {{"new", "x", "--net-id", "abc"}, "--net-id"},
       {{"new", "x", "--bogus"}, "unknown option --bogus"},
+      {{"new", "x", "--name"}, "option --name needs a value"},
+      {{"new", "x", "--name", "a", "--name", "b"}, "option --name given twice"},
+      {{"user"}, "did you mean \"user add\""},
       {{"new", "x", "--node", "1:100/7,color=red"}, "unknown node setting"},
       {{"user", "add", "nowhere", "--name", "A", "--handle", "B"}, "no realm"},
       {{"dump", "missing.dat"}, "no such file"},
@@ -129,6 +132,16 @@ TEST_F(VrealmTest, BadArgumentsAreRefusedWithAClearLine) {
     EXPECT_EQ(r.exit_code, 2) << c.args[0];
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
+}
+
+TEST_F(VrealmTest, VersionIsShownAndANegativeValueIsAValue) {
+  RunResult v = Vrealm({"--version"}, dir_.path());
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.out, "vrealm (Vardolin realm kit) 2.21\n");
+  RunResult n = Vrealm({"new", Realm(), "--name", "-5", "--version", "2.20"}, dir_.path());
+  ASSERT_EQ(n.exit_code, 0) << n.out;
+  EXPECT_NE(n.out.find("Realm \"-5\""), std::string::npos) << n.out;
+  EXPECT_NE(n.out.find("version 2.20"), std::string::npos) << n.out;
 }
 
 TEST_F(VrealmTest, EveryCommandHasHelp) {
