@@ -68,6 +68,9 @@ int32_t Feed(UserRecord& u) {
   int32_t ration = 0;
   if (u.FoodStores >= 1 && u.Soldiers >= 1) ration = u.FoodStores / u.Soldiers;
   if (ration > u.FoodRation) ration = u.FoodRation;
+  // A negative allotment (a food directive carries any int16) would feed
+  // the stores from the soldiers.
+  if (ration < 0) ration = 0;
   const int64_t left =
       int64_t{u.FoodStores} - int64_t{u.Soldiers} * int64_t{ration};
   u.FoodStores = left < 0 ? 0 : CheckedCast<int32_t>(left);
@@ -141,6 +144,8 @@ void ShipFood(VmntRun& run, UserRecord& u) {
   run.CurrentModule = "CSumRecord-Func";
   h.Checksum = CSumHeader(h);
   run.CurrentModule = module;
+  // The unused bytes are blanks, not what the buffer held last.
+  run.transit->buffer().assign(kTransitRecordSize, ' ');
   h.Encode(&run.transit->buffer());
   AppendTransit(run);
 

@@ -16,9 +16,13 @@ void ConvertOne(VmntRun& run, const std::string& base) {
   ReadConfig(run);
   FileSystem& fs = run.fs();
   const std::string source = run.DataPath + base + ".vdi";
+  const std::string asc = Prefix(run.config.AscPath) + base + ".asc";
+  const std::string ans = Prefix(run.config.AnsPath) + base + ".ans";
   if (!fs.Exists(source)) {
     // A realm that never built a board has none to copy; the others still
-    // get theirs.
+    // get theirs, and no old copy outlives its source.
+    for (const std::string& copy : {asc, ans})
+      if (fs.Exists(copy)) fs.Remove(copy);
     Show(run, "");
     Show(run, "   " + source + " not found - no ASC/ANS copy made.", kYellow);
     return;
@@ -28,8 +32,6 @@ void ConvertOne(VmntRun& run, const std::string& base) {
     plain += StripCodes(line) + "\r\n";
     ansi += CodesToAnsi(line) + "\r\n";
   }
-  const std::string asc = Prefix(run.config.AscPath) + base + ".asc";
-  const std::string ans = Prefix(run.config.AnsPath) + base + ".ans";
   ReplaceWholeFile(fs, asc, asc + ".new", plain);
   ReplaceWholeFile(fs, ans, ans + ".new", ansi);
 }

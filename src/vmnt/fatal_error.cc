@@ -23,6 +23,8 @@ void ReportFatalError(VmntRun& run, int code) {
     // The notice below still tells the sysop; nothing else can be done.
   }
   Console& c = run.console();
+  // The notice starts a line of its own, whatever the step left half done.
+  c.NewLine();
   c.SetColor(kLightRed);
   c.PrintLine("VMnt Error : " + date + " : " + time);
   c.PrintLine("       Please see VERR.LOG for informmation.");

@@ -17,24 +17,22 @@ namespace {
 
 constexpr int32_t kCountdownFrom = 300000;
 
-const char* const kResetNews[] = {
-    " ",
-    "^H^W\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
-    "^H^W\xB3^R IMPORTANT ANNOUNCEMENT! ^WTHIS GAME HAS BEEN ^YRESET^W!!!!!!!!!! "
-    "^H^W\xB3",
-    "^H^W\xB3^L^W May your sword stay forever true, and your enemies forever^H^W "
-    "\xB3",
-    "^H^W\xB3^L^W                    under your heel! :-)                   ^H^W "
-    "\xB3",
-    "^H^W\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
-    " ",
-};
+// Both news files after a reset: the announcement box alone.
+std::vector<std::string> ResetNews() {
+  const std::string rule(60, '\xC4');
+  return {
+      " ",
+      "^H^W\xDA" + rule + "\xBF",
+      "^H^W\xB3^R IMPORTANT ANNOUNCEMENT! ^WTHIS GAME HAS BEEN ^YRESET^W!!!!!!!!!! "
+      "^H^W\xB3",
+      "^H^W\xB3^L^W May your sword stay forever true, and your enemies forever^H^W "
+      "\xB3",
+      "^H^W\xB3^L^W                    under your heel! :-)                   ^H^W "
+      "\xB3",
+      "^H^W\xC0" + rule + "\xD9",
+      " ",
+  };
+}
 
 // The sysop's last chance: any key stops the reset before anything changed.
 void Countdown(VmntRun& run) {
@@ -103,7 +101,7 @@ void ResetIndex(VmntRun& run) {
 void ReinitialiseNews(VmntRun& run) {
   Show(run, "Reinitialising News Files ...");
   std::string text;
-  for (const char* line : kResetNews) text += std::string(line) + "\r\n";
+  for (const std::string& line : ResetNews()) text += line + "\r\n";
   for (const char* name : {"Vnewst.vdi", "Vnewsy.vdi"})
     ReplaceWholeFile(run.fs(), run.DataPath + name, run.DataPath + name + ".new",
                      text);

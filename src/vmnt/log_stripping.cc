@@ -16,12 +16,16 @@ namespace {
 // The logs in the order they are stripped. The net managers, the error
 // report and this program write theirs in the game directory; the game
 // keeps its play log under the data path.
+// A missing log is created under the name its writer gives it.
 struct LogFile {
   const char* base;
+  const char* writers_name;
   bool in_data_path;
 };
-constexpr LogFile kLogs[] = {
-    {"vnet", false}, {"verr", false}, {"vmnt", false}, {"vplay", true}};
+constexpr LogFile kLogs[] = {{"vnet", "VNet.Log", false},
+                             {"verr", "Verr.log", false},
+                             {"vmnt", kLogName, false},
+                             {"vplay", "vplay.log", true}};
 
 void StripOne(VmntRun& run, const LogFile& which) {
   const std::string dir = which.in_data_path ? run.DataPath : "";
@@ -34,7 +38,7 @@ void StripOne(VmntRun& run, const LogFile& which) {
   // This run's own lines are appended again by the next line logged.
   run.log.reset();
   FileSystem& fs = run.fs();
-  if (!fs.Exists(path)) WriteWholeFile(fs, path, "");
+  if (!fs.Exists(path)) WriteWholeFile(fs, dir + which.writers_name, "");
   const std::string text = ReadWholeFile(fs, path);
   Show(run, "     Retaining" + NumberAsPrinted(keep_days) + "days log data.");
   Console& c = run.console();

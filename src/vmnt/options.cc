@@ -58,7 +58,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
   auto has = [&](const char* text) {
     return line.find(text) != std::string::npos;
   };
-  o.help = has("/?") || has("-?");
+  o.help = has("/?") || has("-?") || has("--HELP");
   o.override_guard = has("/O");
   o.asc_ans = has("/A");
   o.score_only = has("/S");

@@ -19,6 +19,11 @@ namespace {
 // before any file is created.
 void CheckConfigPresent(VmntRun& run) {
   if (run.fs().Exists(ConfigRecord::kFileName)) return;
+  // The help needs no game directory.
+  if (run.options.help) {
+    ShowHelp(run);
+    Stop(kExitDone);
+  }
   Show(run, "ERROR : VCFG.DAT, the Vardolin configuration file, is not in this",
        kLightRed);
   Show(run, "        directory. Run VMNT from your Vardolin game directory.",

@@ -24,7 +24,7 @@ void ValidateTransit(VmntRun& run) {
     h.Processed = 1;
     h.Encode(&transit.buffer());
     transit.Write(i);
-    Log(run, "Transit header " + NumberAsPrinted(i) + "marked as processed.");
+    Log(run, "Transit header " + NumberAsPrinted(i) + " marked as processed.");
   }
   Show(run, " OK.");
 }
