@@ -39,6 +39,15 @@ void Dispatch(VnetinRun& run) {
     case kIncomingMissive:
       IncomingMissive(run);
       break;
+    case kItemReturns:
+      ItemReturns(run);
+      break;
+    case kAgentLocation:
+      AgentLocation(run);
+      break;
+    case kReturningMitInfo:
+      ReturningMitInfo(run);
+      break;
     case kReconRequest:
       ReconRequest(run);
       break;

@@ -41,6 +41,11 @@ void Dispatch(VnetinRun& run);
 // missives.cc. Record run.R is a missive (type 9).
 void IncomingMissive(VnetinRun& run);
 
+// Handlers of the record in the packet buffer at run.R, one per type.
+// item_returns.cc: type 14. agent_reports.cc: types 43 and 45.
+void ItemReturns(VnetinRun& run);
+void AgentLocation(VnetinRun& run);
+void ReturningMitInfo(VnetinRun& run);
 // recon.cc. Types 2 and 3; the response reads on to the end of its group.
 void ReconRequest(VnetinRun& run);
 void ReconResponse(VnetinRun& run);
