@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/vnetout/network_fixture.h"
+#include "tests/support/zip_maker.h"
 #include "transit/archive.h"
 
 namespace vardolin::vnetout_test {
@@ -110,12 +113,24 @@ TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
       {"not on the index", {"--config", "LocalNode=77"},
        "ERROR!!! This realm is not on the nodes index file. \n",
        "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"},
+      {"empty index", {}, "Error - Index file (VIDX.DAT) not found or empty.\n",
+       "Terminated 03-05-1997 at 14:35:00 - VIDX.DAT not found.\r\n"},
+      {"no default outbound", {}, "ERROR!!! No Default Outbound is defined!\n",
+       "Err16 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"
+       "No Default Outbound is defined in VIDX.DAT. Please\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"new", c.what, "--address", "1:100/1"};
     for (const std::string& a : c.realm_args) args.push_back(a);
     Kit(args);
+    if (std::string(c.what) == "empty index") WriteFileBytes(Path("empty index/data/vidx.dat"), "");
+    if (std::string(c.what) == "no default outbound") {
+      for (int rec = 1; rec <= 2; ++rec)
+        PatchIndex(c.what, rec, [](IndexRecord* r) {
+          if (r->RoutingCode == kRouteDefaultOutbound) r->RoutingCode = 0;
+        });
+    }
     RunResult r = Out(c.what);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, c.screen)) << r.out;
@@ -262,10 +277,165 @@ TEST_F(NetworkTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
     // Unpacked, it holds the file header and both groups.
     auto fs = NewPosixFileSystem();
     auto runner = NewPosixProcessRunner();
-    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact).valid());
+    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact, Path("work.arc")).valid());
     EXPECT_EQ(ReadFileBytes(packet),
               PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84) + Cut(second, 1, 84));
   }
+}
+
+// An own packet that a killed compression left under its archive's name
+// gets its packet name back and takes the new group; a foreign file of
+// such a name is no leftover of this program and is kept as it is.
+TEST_F(NetworkTest, StrandedArchiveGetsItsNameBackAndForeignFilesAreKept) {
+  WriteNodeList({{"1:100/100", "archiver=Z"}});
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/100", "First");
+  const std::string first = Transit("leaf1");
+  WriteFileBytes(Path("leaf1/data/Vtransit.dat"), first.substr(0, 84));
+  const std::string stranded = PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84);
+  WriteFileBytes(Path("leaf1/outbound/VN002001.zip"),
+                 testing::ZipOf({{"VN002001.01A", stranded}}));
+  const std::string foreign = testing::ZipOf({{"readme.txt", "not ours"}});
+  WriteFileBytes(Path("leaf1/outbound/VN003001.zip"), foreign);
+  Missive("leaf1", "1:100/100", "Second");
+  const std::string second = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"),
+                       "   outbound/VN002001.zip renamed back to VN002001.01A.\r\n"));
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")),
+            (std::vector<std::string>{"VN002001.01A", "VN003001.zip"}));
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN003001.zip")), foreign);
+  auto fs = NewPosixFileSystem();
+  auto runner = NewPosixProcessRunner();
+  const std::string packet = Path("leaf1/outbound/VN002001.01A");
+  ASSERT_TRUE(
+      UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact, Path("work.arc")).valid());
+  EXPECT_EQ(ReadFileBytes(packet), stranded + Cut(second, 1, 84));
+}
+
+// An archiver that fails, having written part of an archive or all of it,
+// replaces nothing: the packet is sent whole and uncompressed.
+TEST_F(NetworkTest, FailedCompressionLeavesThePacketWhole) {
+  WriteNodeList({{"1:100/100", "archiver=Z"}});
+  MakeRealm("leaf1");
+  const std::string bin = Path("bin");
+  std::filesystem::create_directory(bin);
+  // Writes the start of an archive where it is asked to, then fails.
+  WriteFileBytes(bin + "/zip",
+                 "#!/bin/sh\n"
+                 "for a; do out=$prev; prev=$a; done\n"
+                 "printf 'PK\\003\\004partial' > \"$out\"\n"
+                 "exit 12\n");
+  std::filesystem::permissions(bin + "/zip", std::filesystem::perms::owner_all);
+  Missive("leaf1", "1:100/100", "First");
+  const std::string first = Transit("leaf1");
+  RunResult r = RunProgram("vnetout", {}, Path("leaf1"), "",
+                           {{"VARDOLIN_NOW", kNow},
+                            {"PATH", bin + ":" + std::string(std::getenv("PATH"))}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
+            PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84));
+  const std::string line =
+      "   outbound/VN002001.01A not compressed: zip failed (exit status 12); the "
+      "packet stays as it is.";
+  EXPECT_TRUE(Contains(r.out, line + "\n")) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"), line + "\r\n"));
+}
+
+// A run that cannot write a packet's file attach (here a file stands
+// where the netmail directory should be) leaves no packet behind that no
+// message would ever hand to the mailer: the next run makes packet and
+// attach together, one each.
+TEST_F(NetworkTest, PacketWithoutItsAttachIsNeverLeft) {
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/100", "Hail");
+  const std::string groups = Transit("leaf1");
+  std::filesystem::remove_all(Path("leaf1/netmail"));
+  WriteFileBytes(Path("leaf1/netmail"), "in the way");
+  EXPECT_EQ(Out("leaf1").exit_code, 1);
+  EXPECT_TRUE(ListDir(Path("leaf1/outbound")).empty());
+  EXPECT_EQ(Transit("leaf1"), groups);
+
+  std::filesystem::remove(Path("leaf1/netmail"));
+  std::filesystem::create_directory(Path("leaf1/netmail"));
+  ASSERT_EQ(Out("leaf1").exit_code, 0);
+  const std::vector<std::string> packets = ListDir(Path("leaf1/outbound"));
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/" + packets[0])),
+            PacketHeader(kLeaf1, kHub) + Cut(groups, 1, 84));
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
+  EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf1/netmail/2.msg")), packets[0]));
+}
+
+// Files of a packet's name that are not this net's waiting packets are
+// left as they are and the group goes into a packet of its own; a waiting
+// packet without its file header stops the run with every group kept.
+TEST_F(NetworkTest, WaitingFilesThatAreNotPacketsAreLeftAlone) {
+  std::string group_header(kTransitRecordSize, '\0');
+  {
+    TransitHeader h = TransitHeader::Decode(PacketHeader(kLeaf1, kHub));
+    h.RecordType = kGroupHeaderRecord;
+    h.Encode(&group_header);
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* line;  // on the screen
+    bool stops;
+  };
+  const Case cases[] = {
+      {"damaged archive", "PK\x03\x04 not really", "   outbound/VN002001.01A cannot be unpacked: ",
+       false},
+      {"no packet inside", testing::ZipOf({{"readme.txt", "hello"}}),
+       "   outbound/VN002001.01A held no packet. File bypassed.\n", false},
+      {"not a transit", "hello", "outbound/VN002001.01A is not a Vardolin Transit. File bypassed.\n",
+       false},
+      {"another net", PacketHeader(kLeaf1, kHub).replace(75, 2, "02"),
+       "   outbound/VN002001.01A is a Transit for Net Id 02.\n   File bypassed.\n", false},
+      {"no file header", group_header,
+       "   Error! Outbound Transit Header missing - Terminating\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    MakeRealm("leaf1");
+    WriteFileBytes(Path("leaf1/outbound/VN002001.01A"), c.bytes);
+    Missive("leaf1", "1:100/100", "Hail");
+    const std::string before = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    EXPECT_NE(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")), c.bytes);
+    if (c.stops) {
+      EXPECT_EQ(Transit("leaf1"), before);
+      EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+    } else {
+      EXPECT_EQ(Transit("leaf1"), before.substr(0, 84));
+      EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01B")),
+                PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84));
+    }
+  }
+}
+
+// With every letter of a node's packet name taken by files it must not
+// overwrite, the run stops and keeps the group.
+TEST_F(NetworkTest, EveryPacketLetterTakenStopsTheRun) {
+  MakeRealm("leaf1");
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    WriteFileBytes(Path(std::string("leaf1/outbound/VN002001.01") + letter), "not ours");
+  Missive("leaf1", "1:100/100", "Hail");
+  const std::string before = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  EXPECT_NE(r.exit_code, 1) << r.out;
+  const std::string line =
+      "ERROR : Every packet name for 1:100/100 is taken in the outbound directory.";
+  EXPECT_TRUE(Contains(r.out, line + "\n")) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"), line + "\r\n"));
+  EXPECT_EQ(Transit("leaf1"), before);
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")).size(), 26u);
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{});
 }
 
 }  // namespace
