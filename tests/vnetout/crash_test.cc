@@ -37,7 +37,7 @@ Files Snapshot(const std::string& dir, const std::string& scratch) {
       stdfs::create_directories(scratch);
       const std::string copy = scratch + "/" + e.path().filename().string();
       WriteFileBytes(copy, bytes);
-      UnpackPacket(*fs, *runner, copy, "01", NetIdMatch::kExact);
+      UnpackPacket(*fs, *runner, copy, "01", NetIdMatch::kExact, scratch + "/work/");
       bytes = "unpacked:" + ReadFileBytes(copy);
     }
     files[name] = bytes;
