@@ -14,6 +14,7 @@
 #include "data/config_record.h"
 #include "data/index_record.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/record_file.h"
@@ -23,11 +24,16 @@ namespace vardolin::vnetout {
 inline constexpr const char* kVersion = "2.21";
 
 // Ends the run after its messages have been shown and logged: one of the
-// stops the program makes by design (exit status 0).
-struct RunStopped {};
+// stops the program makes by design (exit status 3). `reason` is the line
+// for standard error, when the stop has one of its own.
+struct RunStopped {
+  std::string reason;
+};
 
 struct Options {
   std::string command_line;  // the arguments joined by blanks, upper-cased
+  CommonOption common = CommonOption::kNone;  // --help, -h, --version
+  std::string refused;       // the first argument that holds no option
   bool help = false;         // "/?"
   bool delay = false;        // "/D"
   bool full_log = false;     // "/F"
@@ -124,7 +130,7 @@ struct VnetoutRun {
   }
   void Pause(int seconds) { platform.keyboard->Pause(seconds); }
   // Shows "Terminating" and stops the run.
-  [[noreturn]] void Terminate();
+  [[noreturn]] void Terminate(const std::string& reason);
 };
 
 }  // namespace vardolin::vnetout

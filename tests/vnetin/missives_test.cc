@@ -352,6 +352,7 @@ class FailingFileSystem : public FileSystem {
     return fs_->Find(d, m);
   }
   void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
+  bool DirectoryExists(const std::string& p) override { return fs_->DirectoryExists(p); }
   std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
 
  private:
@@ -375,7 +376,7 @@ TEST(VnetinMissives, RunStoppedInASecondPacketAppliesEveryGroupOnce) {
   FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
   auto processes = NewPosixProcessRunner();
   Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run(platform);
+  const int status = vnetin::Run({}, platform);
   std::filesystem::current_path(cwd);
 
   EXPECT_EQ(status, 1);
