@@ -174,7 +174,10 @@ void UserRecord::SetV221Fields() {
   JoinDate = LastLogon;
 }
 
-UserRecord NewAgentRecord(UserRecord u, int32_t today) {
+UserRecord NewAgentRecord(int32_t today) {
+  UserRecord u;
+  u.JoinDate = today;
+  u.OnlineFlag = 0;
   for (int16_t& level : u.RoomMonster) level = 0;
   u.GoldInHand = 100;
   u.GoldInVault = 0;

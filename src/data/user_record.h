@@ -145,14 +145,14 @@ struct UserRecord {
   void SetV221Fields();
 };
 
-// The creation values of an agent record (a castle built here by a player
-// of another realm), applied to `rec`, the record last held in the buffer:
-// the fields a new castle does not set (Spare128, DailyZero207,
-// HealThreshold, OnlineFlag, GameWord266, Decay268, DailyZero270,
-// DailyZero272, JoinDate, Filler) keep its values, and so do the identity
-// fields the caller fills in from the construction order (UserName, Handle,
-// AgentPassword, HomeZone/Net/Node, HomeName, HomeFlagChar, Gender).
-UserRecord NewAgentRecord(UserRecord rec, int32_t today);
+// A new agent record (a castle built here by a player of another realm):
+// the creation values, and for every field a castle construction does not
+// name the value of a fresh record (JoinDate today, OnlineFlag and the
+// counters 0, Spare128 and Filler blank), never what an earlier record
+// left in the buffer. The caller fills in the identity fields from the
+// construction order (UserName, Handle, AgentPassword, HomeZone/Net/Node,
+// HomeName, HomeFlagChar, Gender).
+UserRecord NewAgentRecord(int32_t today);
 
 // The player score. Integer arithmetic throughout, every quotient rounded
 // down; a total beyond int32 is a fatal overflow.

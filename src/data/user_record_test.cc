@@ -187,17 +187,8 @@ TEST(UserRecordTest, PlayerScoreOverflowIsFatal) {
   EXPECT_THROW(PlayerScore(u), FatalError);
 }
 
-TEST(UserRecordTest, NewAgentRecord) {
-  UserRecord last;  // what the buffer held before
-  last.UserName = "Old Name";
-  last.HealThreshold = 33;
-  last.JoinDate = 1990001;
-  last.Filler = "xyz";
-  last.GoldInHand = 99999;
-  last.Level = 40;
-  last.Morale = 75;
-  last.UserStatus = '0';
-  UserRecord u = NewAgentRecord(last, 1997064);
+TEST(UserRecordTest, NewAgentRecordIsFresh) {
+  UserRecord u = NewAgentRecord(1997064);
   EXPECT_EQ(PlayerScore(u), 500);
   EXPECT_EQ(u.GoldInHand, 100);
   EXPECT_EQ(u.HitPoints, 20);
@@ -211,11 +202,17 @@ TEST(UserRecordTest, NewAgentRecord) {
   EXPECT_EQ(u.PlayerResetDate, 1997034);
   EXPECT_TRUE(u.IsAgent());
   EXPECT_TRUE(u.IsActive());
-  // Not set by a castle construction: kept from the buffer.
-  EXPECT_EQ(u.HealThreshold, 33);
-  EXPECT_EQ(u.JoinDate, 1990001);
-  EXPECT_EQ(u.Filler, "xyz");
-  EXPECT_EQ(u.UserName, "Old Name");
+  // Fields a construction does not name: those of a fresh record, whatever
+  // the buffer held before.
+  EXPECT_EQ(u.JoinDate, 1997064);
+  EXPECT_EQ(u.OnlineFlag, 0);
+  EXPECT_EQ(u.HealThreshold, 0);
+  EXPECT_EQ(u.DailyZero207, 0);
+  EXPECT_EQ(u.Decay268, 0);
+  std::string rec(UserRecord::kRecordSize, 'x');
+  u.Encode(&rec);
+  EXPECT_EQ(rec.substr(278), std::string(72, ' '));
+  EXPECT_EQ(rec[128], ' ');
 }
 
 }  // namespace

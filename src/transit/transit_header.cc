@@ -57,7 +57,7 @@ void TransitHeader::Encode(std::string* rec) const {
   EncodeText(rec, 75, 2, NetId);
 }
 
-int32_t CSumHeader(std::string_view rec) {
+int32_t CSumIntermediate(std::string_view rec) {
   auto byte = [&](size_t i) -> int32_t {
     return i < rec.size() ? static_cast<uint8_t>(rec[i]) : 0;
   };
@@ -66,9 +66,12 @@ int32_t CSumHeader(std::string_view rec) {
   sum += byte(75) + byte(76);
   // At most 16 x 255, so neither step can leave the int32 range; RoundToInt
   // still guards it.
-  int32_t t = RoundToInt<int32_t>(static_cast<double>(sum) *
-                                  static_cast<double>(kChecksumF1));
-  return RoundToInt<int32_t>(static_cast<double>(t) /
+  return RoundToInt<int32_t>(static_cast<double>(sum) *
+                             static_cast<double>(kChecksumF1));
+}
+
+int32_t CSumHeader(std::string_view rec) {
+  return RoundToInt<int32_t>(static_cast<double>(CSumIntermediate(rec)) /
                              static_cast<double>(kChecksumF2));
 }
 

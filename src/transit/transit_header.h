@@ -75,6 +75,9 @@ struct TransitHeader {
 // the single-precision factors). Texts, date, time, kind and redirect do
 // not enter it. A short record reads as if padded with zero bytes.
 int32_t CSumHeader(std::string_view rec);
+// T of that computation: the byte sum times F1, rounded. Some payloads carry
+// it as their check value.
+int32_t CSumIntermediate(std::string_view rec);
 // The same for a decoded header, as Encode would store it.
 int32_t CSumHeader(const TransitHeader& header);
 

@@ -52,6 +52,7 @@ TEST(CSumHeaderTest, KnownValues) {
   struct Case {
     std::string rec;
     int32_t want;
+    int32_t want_t;  // the intermediate T
   };
   std::string one(84, '\0');
   one[0] = 1;
@@ -60,12 +61,14 @@ TEST(CSumHeaderTest, KnownValues) {
   three[17] = 1;
   std::string all(84, '\xFF');
   const Case cases[] = {
-      {std::string(84, '\0'), 0}, {one, 3335}, {three, 10011},
-      {all, 13612865},  // the largest sum, 16 x 255
-      {"", 0},          // a short record reads as zero bytes
+      {std::string(84, '\0'), 0, 0}, {one, 3335, 1234}, {three, 10011, 3704},
+      {all, 13612865, 5036760},  // the largest sum, 16 x 255
+      {"", 0, 0},                // a short record reads as zero bytes
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(CSumHeader(c.rec), c.want) << ::testing::PrintToString(c.rec);
+    EXPECT_EQ(CSumIntermediate(c.rec), c.want_t) << ::testing::PrintToString(c.rec);
+  }
 }
 
 TEST(CSumHeaderTest, DependsOnlyOnTypeAddressesAndNetId) {

@@ -62,9 +62,8 @@ void RunUserAdd(const std::vector<std::string>& argv, Platform& platform) {
   if (gender != "M" && gender != "F") throw UsageError("--gender is M or F");
 
   int32_t today = DayNumber(platform.clock->Now());
-  UserRecord u;
+  UserRecord u = NewAgentRecord(today);
   std::string rec(UserRecord::kRecordSize, ' ');
-  u = NewAgentRecord(UserRecord::Decode(rec), today);
   u.UserName = name;
   u.Handle = handle;
   u.Gender = gender[0];
