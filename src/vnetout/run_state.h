@@ -15,6 +15,7 @@
 #include "data/index_record.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/record_file.h"
@@ -119,7 +120,8 @@ struct VnetoutRun {
   }
   // Screen and log helpers.
   void Show(const std::string& line) { platform.console->PrintLine(line); }
-  void Log(const std::string& line) { log->AppendLine(line); }
+  // Names from other realms reach the log: no control byte goes in raw.
+  void Log(const std::string& line) { log->AppendLine(MaskControlBytes(line)); }
   void ShowAndLog(const std::string& line) {
     Show(line);
     Log(line);

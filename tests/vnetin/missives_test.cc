@@ -59,6 +59,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
       {"All Realm Players now", 0, {"everyone here"}},
       {"All Vardolin Players", -1, {"everyone"}},
       {"Nobody", -2, {"lost"}},
+      {"No\nbody\x01", -2, {"lost, its name would break the log's lines"}},
       {"Sir Bob", 1, {}},
   };
   for (const Case& c : cases) {
@@ -99,6 +100,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
   }
   EXPECT_EQ(m.size(), i);
   EXPECT_TRUE(LogHas(net, "Incoming missive for Nobody not delivered - User not Found."));
+  EXPECT_TRUE(LogHas(net, "Incoming missive for No?body? not delivered - User not Found."));
   EXPECT_NE(r.out.find("Incoming missive for Nobody not delivered - User not Found."),
             std::string::npos);
 }
