@@ -17,6 +17,22 @@ bool IsCommonOption(std::string_view arg) {
   return arg == "--help" || arg == "-h" || arg == "--version";
 }
 
+std::string FirstUnknownArgument(const std::vector<std::string>& args,
+                                 const std::vector<std::string_view>& options) {
+  for (const std::string& arg : args) {
+    // An empty argument (a batch file's empty variable) asks for nothing.
+    if (arg.empty() || IsCommonOption(arg)) continue;
+    std::string word = arg;
+    for (char& c : word)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    bool known = false;
+    for (std::string_view option : options)
+      known = known || word.find(option) != std::string::npos;
+    if (!known) return arg;
+  }
+  return "";
+}
+
 std::string VersionLine(std::string_view program, std::string_view description,
                         std::string_view version) {
   return std::string(program) + " (Vardolin " + std::string(description) + ") " +

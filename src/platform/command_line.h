@@ -19,6 +19,13 @@ enum class CommonOption { kNone, kHelp, kVersion };
 CommonOption FindCommonOption(const std::vector<std::string>& args);
 bool IsCommonOption(std::string_view arg);
 
+// The first argument that is no common option and holds none of
+// `options` (upper-case texts, found anywhere in the upper-cased
+// argument, as the programs read their options); "" when there is none.
+// Empty arguments are passed over.
+std::string FirstUnknownArgument(const std::vector<std::string>& args,
+                                 const std::vector<std::string_view>& options);
+
 // "PROGRAM (Vardolin DESCRIPTION) VERSION", the --version line.
 std::string VersionLine(std::string_view program, std::string_view description,
                         std::string_view version);

@@ -8,11 +8,6 @@
 #include "vnetout/steps.h"
 
 namespace vardolin::vnetout {
-namespace {
-
-const char* const kOptions[] = {"/?", "/SB", "/D", "/F"};
-
-}  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
@@ -26,13 +21,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     return o.command_line.find(text) != std::string::npos;
   };
   o.common = FindCommonOption(args);
-  for (const std::string& arg : args) {
-    const std::string word = ToUpper(arg);
-    bool known = IsCommonOption(arg);
-    for (const char* option : kOptions)
-      known = known || word.find(option) != std::string::npos;
-    if (!known && o.refused.empty()) o.refused = arg;
-  }
+  o.refused = FirstUnknownArgument(args, {"/?", "/SB", "/D", "/F"});
   o.help = has("/?");
   o.delay = has("/D");
   o.full_log = has("/F");

@@ -35,11 +35,14 @@ bool Contains(const std::string& text, const std::string& part) {
 
 class BatchTest : public ::testing::Test {
  protected:
-  // A realm made by the kit, with its network address.
+  // A realm made by the kit, with its network address and one player.
   std::string MakeRealm(const std::string& name = "realm") {
-    RunResult r = RunProgram("vrealm", {"new", name, "--address", "1:100/1"}, dir_.path(), "",
-                             kEnv);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", name, "--address", "1:100/1"},
+          std::vector<std::string>{"user", "add", name, "--name", "Ann Local", "--handle", "Ann"}}) {
+      RunResult r = RunProgram("vrealm", args, dir_.path(), "", kEnv);
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+    }
     return dir_ / name;
   }
 
@@ -67,6 +70,11 @@ TEST_F(BatchTest, HelpVersionAndUnknownArgumentsTouchNoFile) {
       {"vnetin", {"--version"}, 0, "vnetin (Vardolin inbound net manager) 2.21\n", ""},
       {"vnetin", {"/F"}, 2, "",
        "vnetin: unknown option \"/F\"; run \"vnetin --help\" for the options.\n"},
+      {"vmnt", {"--help"}, 0, "/O    : Normally, VMNT will not allow itself", ""},
+      {"vmnt", {"-h"}, 0, "2 usage error, 3 refused", ""},
+      {"vmnt", {"--version"}, 0, "vmnt (Vardolin maintenance) 2.21\n", ""},
+      {"vmnt", {"/d5", "/Q"}, 2, "",
+       "vmnt: unknown option \"/Q\"; run \"vmnt --help\" for the options.\n"},
   };
   const std::string realm = MakeRealm();
   const auto before = Snapshot(realm);
@@ -84,7 +92,7 @@ TEST_F(BatchTest, HelpVersionAndUnknownArgumentsTouchNoFile) {
 }
 
 TEST_F(BatchTest, DirectoryWithoutConfigurationIsRefusedAndStaysEmpty) {
-  for (const char* program : {"vnetin", "vnetout"}) {
+  for (const char* program : {"vnetin", "vnetout", "vmnt"}) {
     SCOPED_TRACE(program);
     const std::string empty = dir_ / (std::string("empty-") + program);
     fs::create_directory(empty);
@@ -101,7 +109,11 @@ TEST_F(BatchTest, DirectoryWithoutConfigurationIsRefusedAndStaysEmpty) {
 TEST_F(BatchTest, OneRunAtATimeAndAStaleLockIsTakenOver) {
   const std::string realm = MakeRealm();
   const std::string lock_file = realm + "/" + RunLock::kFileName;
-  for (const char* program : {"vnetin", "vnetout"}) {
+  const std::map<std::string, std::string> normal_end = {
+      {"vnetin", "VNetIn : Processing ended normally."},
+      {"vnetout", "VNETOUT [F1] Processing ended normally."},
+      {"vmnt", "Maintenance [F1] completed OK"}};
+  for (const auto& [program, end] : normal_end) {
     SCOPED_TRACE(program);
     {
       RunLock held(realm);
@@ -110,7 +122,7 @@ TEST_F(BatchTest, OneRunAtATimeAndAStaleLockIsTakenOver) {
       RunResult r = RunProgramApart(program, {}, realm, "", kEnv);
       EXPECT_EQ(r.exit_code, 3);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, std::string(program) + ": refused: another run (process " +
+      EXPECT_EQ(r.err, program + ": refused: another run (process " +
                            std::to_string(getpid()) + ") holds this game directory (" +
                            fs::canonical(lock_file).string() +
                            "); run again when it has ended.\n");
@@ -122,11 +134,10 @@ TEST_F(BatchTest, OneRunAtATimeAndAStaleLockIsTakenOver) {
     WriteFileBytes(lock_file, "999999\n");
     RunResult r = RunProgramApart(program, {}, realm, "", kEnv);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(Contains(r.err, std::string(program) +
-                                    ": the lock of process 999999, which ended without "
+    EXPECT_TRUE(Contains(r.err, program + ": the lock of process 999999, which ended without "
                                     "releasing it, is taken over"))
         << r.err;
-    EXPECT_TRUE(Contains(r.out, "Processing ended normally.")) << r.out;
+    EXPECT_TRUE(Contains(r.out, end)) << r.out;
     EXPECT_FALSE(FileExists(lock_file));
   }
 }
