@@ -114,7 +114,7 @@ Outcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
   auto processes = NewPosixProcessRunner();
   Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
   Outcome out;
-  out.status = vnetin::Run(platform);
+  out.status = vnetin::Run({}, platform);
   out.operations = fs.operations();
   stdfs::current_path(cwd);
   return out;
@@ -133,7 +133,7 @@ int KilledIn(const std::string& dir, int64_t n) {
     FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
     auto processes = NewPosixProcessRunner();
     Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-    _exit(vnetin::Run(platform));
+    _exit(vnetin::Run({}, platform));
   }
   int status = 0;
   waitpid(pid, &status, 0);
