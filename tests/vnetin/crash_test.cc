@@ -75,7 +75,7 @@ Files Snapshot(const std::string& dir) {
   for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
     const std::string name = stdfs::relative(e.path(), dir).string();
-    if (name == "VNet.Log" || name == "Verr.log") continue;
+    if (name == "VNet.Log" || name == "Verr.log" || name == "vardolin.lck") continue;
     files[name] = ReadFileBytes(e.path().string());
   }
   return files;

@@ -30,7 +30,7 @@ Files Snapshot(const std::string& dir, const std::string& scratch) {
   for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
     const std::string name = stdfs::relative(e.path(), dir).string();
-    if (name == "VNet.Log" || name == "Verr.log") continue;
+    if (name == "VNet.Log" || name == "Verr.log" || name == "vardolin.lck") continue;
     std::string bytes = ReadFileBytes(e.path().string());
     if (DetectArchive(bytes.substr(0, 3)) != ArchiveType::kNone) {
       stdfs::remove_all(scratch);
