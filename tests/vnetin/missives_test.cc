@@ -467,7 +467,7 @@ TEST(VnetinMissives, RunStoppedInTheSecondPassAppliesEveryGroupOnce) {
   FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
   auto processes = NewPosixProcessRunner();
   Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run(platform);
+  const int status = vnetin::Run({}, platform);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ListDir(net.A("inbound")).size(), 15u);
