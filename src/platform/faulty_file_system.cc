@@ -26,6 +26,7 @@ class FaultyFile : public File {
   }
   void Sync() override { base_->Sync(); }
   const std::string& path() const override { return base_->path(); }
+  std::optional<uint64_t> Version() override { return base_->Version(); }
 
  private:
   FaultyFileSystem& fs_;

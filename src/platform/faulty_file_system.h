@@ -38,6 +38,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   int64_t Length(const std::string& path) override { return base_.Length(path); }
+  int64_t ModifiedTime(const std::string& path) override { return base_.ModifiedTime(path); }
+  bool DirectoryExists(const std::string& path) override { return base_.DirectoryExists(path); }
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> Find(const std::string& dir, const std::string& mask) override {

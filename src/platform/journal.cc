@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/error.h"
@@ -28,6 +29,12 @@ enum Kind : char {
 };
 
 constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
+
+// Content versions of this process's files: never used twice.
+uint64_t NextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
 
 uint32_t Crc32(std::string_view data) {
   static const auto table = [] {
@@ -269,7 +276,8 @@ struct JournaledFileSystem::Node {
   int64_t prior_size = -1;
   std::map<int64_t, int64_t> saved;  // start -> end, disjoint
   int handles = 0;
-  bool orphan = false;  // removed or replaced while open: writes go nowhere
+  bool orphan = false;
+  uint64_t version = NextVersion();  // removed or replaced while open: writes go nowhere
 
   bool dirty() const {
     return !pending.empty() || floor != kNoFloor || (exists && !on_disk) ||
@@ -302,6 +310,7 @@ class JournaledFile : public File {
   // The commit forces the batch to the disk.
   void Sync() override {}
   const std::string& path() const override { return node_->path; }
+  std::optional<uint64_t> Version() override { return node_->version; }
 
  private:
   JournaledFileSystem& fs_;
@@ -374,6 +383,20 @@ int64_t JournaledFileSystem::Length(const std::string& path) {
   return base_.Length(resolved);
 }
 
+int64_t JournaledFileSystem::ModifiedTime(const std::string& path) {
+  const std::string resolved = base_.Resolve(path);
+  const int64_t on_disk = base_.ModifiedTime(resolved);
+  if (auto node = FindNode(Key(resolved))) {
+    if (!node->exists) return -1;
+    if (on_disk < 0) return 0;  // made in this batch, not yet on the disk
+  }
+  return on_disk;
+}
+
+bool JournaledFileSystem::DirectoryExists(const std::string& path) {
+  return base_.DirectoryExists(path);
+}
+
 size_t JournaledFileSystem::Read(Node& node, int64_t offset, char* buf, size_t n) {
   if (offset < 0 || offset >= node.size || n == 0) return 0;
   const int64_t end = std::min(node.size, offset + static_cast<int64_t>(n));
@@ -434,6 +457,7 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
     pending.emplace(start, std::move(merged));
   }
   if (end > node.size) node.size = end;
+  node.version = NextVersion();
   pending_bytes_ += static_cast<int64_t>(data.size());
 }
 
@@ -451,6 +475,7 @@ void JournaledFileSystem::Truncate(Node& node, int64_t size) {
     node.floor = std::min(node.floor, size);
   }
   node.size = size;
+  node.version = NextVersion();
   pending_bytes_ += 1;
 }
 
@@ -716,6 +741,7 @@ void JournaledFileSystem::Rollback() {
   // The files are as the last commit left them: every node starts again
   // from the disk.
   for (const auto& [key, node] : nodes_) {
+    node->version = NextVersion();
     node->base.reset();
     node->on_disk = base_.Exists(node->path);
     node->exists = node->on_disk;

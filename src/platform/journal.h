@@ -58,6 +58,8 @@ class JournaledFileSystem : public FileSystem {
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override;
   int64_t Length(const std::string& path) override;
+  int64_t ModifiedTime(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   std::vector<std::string> Find(const std::string& dir,
