@@ -25,6 +25,9 @@ void RunAct(const std::vector<std::string>& args, Platform& platform);
 void RunMail(const std::vector<std::string>& args, Platform& platform);
 void RunFlow(const std::vector<std::string>& args, Platform& platform);
 void RunHanded(const std::vector<std::string>& args, Platform& platform);
+void RunStatus(const std::vector<std::string>& args, Platform& platform);
+void RunNodes(const std::vector<std::string>& args, Platform& platform);
+void RunMap(const std::vector<std::string>& args, Platform& platform);
 
 extern const char kNewUsage[];
 extern const char kUserAddUsage[];
@@ -33,6 +36,9 @@ extern const char kActUsage[];
 extern const char kMailUsage[];
 extern const char kFlowUsage[];
 extern const char kHandedUsage[];
+extern const char kStatusUsage[];
+extern const char kNodesUsage[];
+extern const char kMapUsage[];
 
 }  // namespace vardolin::vrealm
 

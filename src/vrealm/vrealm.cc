@@ -14,6 +14,10 @@ const char kVersionText[] = "vrealm (Vardolin realm kit) 2.21\n";
 const Command kCommands[] = {
     {"new", "create a complete realm directory", kNewUsage, RunNew},
     {"user add", "add a local player to a realm", kUserAddUsage, RunUserAdd},
+    {"status", "show what is waiting: groups, packets, attaches, inbound", kStatusUsage,
+     RunStatus},
+    {"nodes", "list the node index with each node's route", kNodesUsage, RunNodes},
+    {"map", "draw the network as this realm sees it (HTML or SVG)", kMapUsage, RunMap},
     {"dump", "show record, transit and netmail files", kDumpUsage, RunDump},
     {"act", "write a game action into a realm's local transit file", kActUsage,
      RunAct},

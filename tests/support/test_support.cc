@@ -102,6 +102,12 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& cwd, const std::string& input,
                      const std::map<std::string, std::string>& env) {
+  return RunPath(BinPath(program), args, cwd, input, env);
+}
+
+RunResult RunPath(const std::string& path, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::string& input,
+                  const std::map<std::string, std::string>& env) {
   static int serial = 0;
   std::string base = (fs::temp_directory_path() /
                       ("vardolin-run-" + std::to_string(getpid()) + "-" +
@@ -111,7 +117,7 @@ RunResult RunProgram(const std::string& program,
   std::string out_path = base + ".out";
   WriteFileBytes(in_path, input);
 
-  std::vector<std::string> argv_s = {BinPath(program)};
+  std::vector<std::string> argv_s = {path};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());

@@ -91,6 +91,11 @@ RunResult RunProgram(const std::string& program,
                      const std::string& cwd, const std::string& input = "",
                      const std::map<std::string, std::string>& env = {});
 
+// The same for any program, by its path.
+RunResult RunPath(const std::string& path, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::string& input = "",
+                  const std::map<std::string, std::string>& env = {});
+
 // Path of a built program.
 std::string BinPath(const std::string& program);
 
