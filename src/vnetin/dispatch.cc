@@ -39,6 +39,78 @@ void Dispatch(VnetinRun& run) {
     case kIncomingMissive:
       IncomingMissive(run);
       break;
+    case kItemReturns:
+      ItemReturns(run);
+      break;
+    case kAgentLocation:
+      AgentLocation(run);
+      break;
+    case kReturningMitInfo:
+      ReturningMitInfo(run);
+      break;
+    case kReconRequest:
+      ReconRequest(run);
+      break;
+    case kReconResponse:
+      ReconResponse(run);
+      break;
+    case kCastleConstruction:
+      CastleConstruction(run);
+      break;
+    case kMonsterFortification:
+      MonsterFortification(run);
+      break;
+    case kInvasionOrders:
+      InvasionOrders(run);
+      break;
+    case kDefenceDeploymentDirective:
+      DefenceDeployment(run);
+      break;
+    case kIncomingInvasion:
+      IncomingInvasion(run);
+      break;
+    case kNodeFileUpdate:
+      NodeFileUpdate(run);
+      break;
+    case kIndexFileUpdate:
+      IndexFileUpdate(run);
+      break;
+    case kTimePollRequest:
+      TimePollRequest(run);
+      break;
+    case kTimePollResponse:
+      TimePollResponse(run);
+      break;
+    case kWormTransit:
+      WormArrived(run);
+      break;
+    case kWormResponse:
+      WormResponse(run);
+      break;
+    case kRoutingInfoRequest:
+      RoutingInfoRequest(run);
+      break;
+    case kRoutingResponse:
+      RoutingResponse(run);
+      break;
+    case kGameResetRequest:
+      GameResetRequest(run);
+      break;
+    case kGameResetCancel:
+      GameResetCancel(run);
+      break;
+    case kCoordinatorMessage:
+      CoordinatorMessage(run);
+      break;
+    case kSelfCorrectionRequest:
+      SelfCorrectionRequest(run);
+      break;
+    case kSelfCorrectionResponse:
+      SelfCorrectionResponse(run);
+      break;
+    case kRealmReset:
+      RealmReset(run);
+      break;
     default:
       break;
   }
