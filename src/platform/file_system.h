@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class File {
   virtual void Sync() = 0;
   // The path as it is on disk.
   virtual const std::string& path() const = 0;
+  // A value naming the file's present content in this process: it changes
+  // with every write or truncation through any handle of the file, and no
+  // other file has it, so what a caller derived from the content stays
+  // valid while it is unchanged. nullopt when unknown (derive afresh).
+  virtual std::optional<uint64_t> Version() { return std::nullopt; }
 };
 
 class FileSystem {
@@ -70,6 +76,12 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& path);
 // Creates or replaces a file with the given bytes.
 void WriteWholeFile(FileSystem& fs, const std::string& path,
                     std::string_view data);
+// Replaces a file whole so that a crash at any moment leaves either the old
+// or the new bytes under `path`, never neither: the bytes go to `temp_path`
+// (in the same directory, emptied first), are forced to the disk, and that
+// file is renamed over `path`.
+void ReplaceWholeFile(FileSystem& fs, const std::string& path,
+                      const std::string& temp_path, std::string_view data);
 
 }  // namespace vardolin
 
