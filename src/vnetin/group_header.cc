@@ -1,6 +1,9 @@
 // Group header records: processed flags, alias translation, the
 // destination test, and groups for other realms copied on.
 
+#include <limits>
+#include <string>
+
 #include "data/coding.h"
 #include "data/node_index.h"
 #include "data/number_text.h"
@@ -15,6 +18,8 @@ constexpr size_t kOriginOffset = 6;
 constexpr size_t kDestinationOffset = 12;
 constexpr size_t kRedirectOffset = 18;
 constexpr int32_t kWormAwayDays = 10;
+// Records an int16 record count can number.
+constexpr int64_t kMaxTransitRecords = std::numeric_limits<int16_t>::max();
 
 bool IsProcessed(const std::string& rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
 
@@ -103,6 +108,35 @@ void StartLocalGroup(VnetinRun& run) {
   run.applying_group = true;
 }
 
+// The local transit file counts its records in 16 bits: a group is copied
+// whole or not at all. One that could never fit is refused and marked, so
+// that it stops no later run; one that does not fit until VNETOUT has
+// emptied the file keeps its packet for the next run.
+bool GroupFits(VnetinRun& run) {
+  int64_t last = run.R;
+  while (last + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, last + 1)) ++last;
+  const int64_t records = last - run.R + 1;
+  if (records <= kMaxTransitRecords - run.TransitCount) return true;
+  std::string line;
+  if (records > kMaxTransitRecords - 1) {
+    line = "   Group at record " + Digits(run.R) + " of " + run.packet_path + " holds " +
+           Digits(records) + " records, more than a transit file can take - refused.";
+    MarkGroupProcessed(run);
+    run.R = last;
+  } else {
+    line = "   Group at record " + Digits(run.R) + " of " + run.packet_path + " holds " +
+           Digits(records) + " records, more than the local transit file has room for - " +
+           "the packet is kept for the next run.";
+    run.packet_kept = true;
+    run.R = run.PacketCount;
+  }
+  run.console.SetColor(kLightRed);
+  run.console.PrintLine(line);
+  run.console.SetColor(kGrey);
+  Log(run, line);
+  return false;
+}
+
 // Copies the group at R unchanged into the local transit file; a worm that
 // has been away too long is turned round and sent home instead.
 void PassOn(VnetinRun& run) {
@@ -112,6 +146,8 @@ void PassOn(VnetinRun& run) {
   c.PrintLine("                                 Re-routing.");
   c.SetColor(kGrey);
   run.applying_group = false;
+
+  if (!GroupFits(run)) return;
 
   bool send_home = false;
   bool worm = false;
