@@ -246,6 +246,12 @@ class PosixFileSystem : public FileSystem {
     return out;
   }
 
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   void MakeDirectory(const std::string& path) override {
     std::string real = Resolve(path);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
@@ -257,12 +263,6 @@ class PosixFileSystem : public FileSystem {
       if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
         ThrowErrno(errno, "mkdir " + part);
     }
-  }
-
-  bool IsDirectory(const std::string& path) override {
-    struct stat st;
-    std::string real = path.empty() ? std::string(".") : Resolve(path);
-    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
   void SyncDirectory(const std::string& path) override {
