@@ -9,6 +9,7 @@
 #include <map>
 
 #include "data/coding.h"
+#include "data/game_data.h"
 #include "data/index_record.h"
 #include "data/julian.h"
 #include "tests/vnetin/network.h"
@@ -53,7 +54,11 @@ int LetterCode(const Group& g) {
       {12, "more than 100 players"},          {14, "invalid password of"},
       {15, "can't initiate an invasion"},     {36, "completed to your specification"},
       {58, "Deployment orders could not be"}, {59, "ordered the redeployment"},
-      {81, "has an Agent on this Realm"},
+      {81, "has an Agent on this Realm"},      {16, "I am the last of your"},
+      {17, "beasts that lurked"},              {44, "Invasion forces have met"},
+      {46, "overwhelmed by our"},              {47, "We stand at the gates"},
+      {56, "gained the stores"},               {57, "sabotaged"},
+      {74, "too strong for us"},
   };
   std::string all;
   for (const std::string& l : g.lines) all += l + "\n";
@@ -531,6 +536,325 @@ TEST_F(Military, ReconAnswerFillsTheRecordFileOfItsRealm) {
   EXPECT_EQ(ReadFileBytes(path), ReconFileRecord("Kept", "Kept", 1, 1));
   EXPECT_NE(r.out.find("Error in inbound transit : Return Recon invalid."), std::string::npos);
   EXPECT_EQ(BInAsIndex(net_).LastReconInDate, 1996001);
+}
+
+// Invasions fought here: an attacker from b against a's player "Dan".
+class Invasion : public Military {
+ protected:
+  struct Attack {
+    int32_t soldiers = 0;
+    int16_t target = 0;
+    int16_t morale = 100;
+    int16_t weapon = 0;
+    int16_t armor = 0;
+    std::string handle = "Dan";
+  };
+  static constexpr int32_t kNumber = 4242;
+
+  static UserRecord Defender() {
+    UserRecord u = Player("Dan Defender", "Dan");
+    u.Soldiers = 100;
+    u.DeployCastle = 0;
+    u.DeployStores = 0;
+    u.DeployLand = 0;
+    u.FoodStores = 1000;
+    u.CurrProd = 100;
+    u.DestProd = 100;
+    u.Morale = 100;
+    u.HitPoints = 20;
+    u.MaxHitPoints = 20;
+    u.HealCharges = 0;
+    u.GoldInHand = 0;
+    u.GoldInVault = 0;
+    return u;
+  }
+  RunResult Fight(const UserRecord& defender, const Attack& a, const std::string& now = kNow) {
+    PutUsers({Player("Ann Local", "Ann"), defender});
+    WriteFileBytes(net_.A("data/vmsghead.dat"), "");
+    WriteFileBytes(net_.A("data/vmsgtext.dat"), "");
+    std::string rec = Record(12);
+    EncodeInt32(&rec, 2, 0);
+    EncodeInt16(&rec, 6, a.armor);
+    EncodeInt16(&rec, 8, a.weapon);
+    EncodeInt32(&rec, 10, a.soldiers);
+    EncodeText(&rec, 14, 20, a.handle);
+    EncodeInt16(&rec, 34, a.target);
+    EncodeInt16(&rec, 36, a.morale);
+    EncodeInt32(&rec, 38, kNumber);
+    EncodeText(&rec, 42, 4, "2.21");
+    TransitHeader file = OutboundFileHeader(kB, kA, "01", kToday, kNowClock);
+    const std::string packet =
+        HeaderRecord(file) + HeaderRecord(GroupFromB("Bea Sender", "^YBea", 'F')) + rec;
+    WriteFileBytes(net_.A("data/Vtransit.dat"), empty_transit_);
+    WriteFileBytes(net_.A("inbound/vn003001.01a"), packet);
+    RunResult r = net_.RunA({{"VARDOLIN_NOPAUSE", "1"}, {"VARDOLIN_NOW", now}});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    return r;
+  }
+  // The groups of the outcome: letters by code, the soldiers' return and
+  // the MIT return.
+  struct Outcome {
+    std::vector<int> letters;
+    std::vector<std::string> returns;  // type 14 records
+    std::vector<std::string> mit;      // type 45 records
+    std::vector<int16_t> order;        // 9 (a letter), 14, 45 as written
+  };
+  Outcome Read() {
+    Outcome o;
+    for (const Group& g : Replies(net_)) {
+      EXPECT_EQ(g.header.Destination, kB);
+      EXPECT_TRUE(g.header.Redirect.IsNone());
+      const int16_t type = DecodeInt16(g.records.at(0), 0);
+      o.order.push_back(type);
+      if (type == 9) o.letters.push_back(LetterCode(g));
+      if (type == 14) o.returns.push_back(g.records[0]);
+      if (type == 45) {
+        o.mit.push_back(g.records[0]);
+        EXPECT_EQ(g.header.Text1, "");
+        EXPECT_EQ(DecodeInt32(g.records[0], 2), g.header.Checksum);
+        EXPECT_EQ(DecodeInt32(g.records[0], 6), kNumber);
+        EXPECT_EQ(DecodeText(g.records[0], 10, 74), "Life, the Universe and Everything? 42. :-)");
+      }
+    }
+    return o;
+  }
+  std::vector<Message> Letters() { return net_.Messages(); }
+  std::vector<std::string> News() { return SplitLines(ReadFileBytes(net_.A("data/vnewst.vdi"))); }
+};
+
+TEST_F(Invasion, RaidsOnStoresAndCropsTakeTheRemainderOfTheSurvivors) {
+  struct Case {
+    const char* what;
+    int16_t target;
+    int32_t soldiers;  // no defenders: all survive
+    int32_t stores;
+    int16_t curr, dest;
+    int32_t want_stores;
+    int16_t want_curr, want_dest;
+  };
+  const std::vector<Case> cases = {
+      {"20 destroy nothing", 1, 20, 1000, 100, 100, 1000, 100, 100},
+      {"29 destroy 9", 1, 29, 1000, 100, 100, 991, 100, 100},
+      {"all of few stores", 1, 29, 4, 100, 100, 0, 100, 100},
+      {"crops", 2, 1234, 1000, 500, 400, 1000, 266, 166},
+      {"crops never below 20 and 5", 2, 999, 1000, 30, 10, 1000, 20, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserRecord d = Defender();
+    d.FoodStores = c.stores;
+    d.CurrProd = c.curr;
+    d.DestProd = c.dest;
+    RunResult r = Fight(d, {.soldiers = c.soldiers, .target = c.target, .weapon = 7, .armor = 3});
+    const UserRecord after = net_.User(2);
+    EXPECT_EQ(after.FoodStores, c.want_stores);
+    EXPECT_EQ(after.CurrProd, c.want_curr);
+    EXPECT_EQ(after.DestProd, c.want_dest);
+    EXPECT_EQ(after.Soldiers, d.Soldiers);
+    Outcome o = Read();
+    const int code = c.target == 1 ? 56 : 57;
+    EXPECT_EQ(o.order, (std::vector<int16_t>{14, 9, 45}));
+    EXPECT_EQ(o.letters, std::vector<int>{code});
+    ASSERT_EQ(o.returns.size(), 1u);
+    const std::string& ret = o.returns[0];
+    EXPECT_EQ(DecodeInt32(ret, 6), c.soldiers);
+    EXPECT_EQ(DecodeInt32(ret, 10), 0);
+    EXPECT_EQ(DecodeInt16(ret, 26), 0);
+    EXPECT_EQ(DecodeInt32(ret, 30), kNumber);
+    EXPECT_EQ(DecodeInt16(ret, 34), 7);
+    EXPECT_EQ(DecodeInt16(ret, 36), 3);
+    EXPECT_EQ(DecodeInt16(ret, 38), 100);
+    std::vector<Message> m = Letters();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].header.FromName, "Innocent bystanders");
+    EXPECT_EQ(m[0].header.ToUser, 2);
+    if (c.target == 1) {
+      EXPECT_EQ(m[1].header.FromName, "Stores Supervisor");
+      EXPECT_EQ(m[1].lines[5], " " + std::to_string(d.FoodStores - c.want_stores) +
+                                   " food stores! The invaders were from Beta Realm.");
+      EXPECT_NE(r.out.find("     Invading forces were victorious!!! " +
+                           std::to_string(d.FoodStores - c.want_stores) +
+                           " stores have been destroyed!!!"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(m[1].header.FromName, "Production Control");
+      EXPECT_EQ(m[1].lines[3], "fired by forces from Beta Realm.");
+    }
+    EXPECT_NE(r.out.find(" 0  Soldiers stand ready to defend Dan's"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Invasion, LettersAndNewsNameTheTarget) {
+  struct Case {
+    int16_t target;
+    const char* letter_line;
+    const char* news_end;
+  };
+  const std::vector<Case> cases = {
+      {1, "were headed for your Warehouses!!!", "'s Warehouses."},
+      {2, "had flaming brands and were galloping toward your fields!", "'s Crops."},
+      {3, "were charging up this road towards your Castle!!!", "'s Castle."},
+      {7, "", "'s "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    UserRecord d = Defender();
+    d.Gender = 'F';
+    d.GoldInHand = 5;  // a castle owner with 20 hit points is pillaged
+    WriteFileBytes(net_.A("data/vnewst.vdi"), "");
+    Fight(d, {.soldiers = 40, .target = c.target});
+    std::vector<Message> m = Letters();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m[0].lines,
+              (std::vector<std::string>{"My Lady! My Lady!", "",
+                                        "While you were away, something dreadful happened! A whole bunch",
+                                        "of these really mean looking men came flying in on horseback. They",
+                                        c.letter_line, ""}));
+    EXPECT_EQ(News(), (std::vector<std::string>{
+                          "^H^R     ^BInvading forces from ^L^W^YBea^H^B on ^L^WBeta Realm",
+                          std::string("     ^H^Battacked ^L^WDan") + c.news_end}));
+    if (c.target == 7) {
+      // Nothing raided: only the MIT record is closed.
+      EXPECT_EQ(Read().order, std::vector<int16_t>{45});
+      EXPECT_EQ(m.size(), 1u);
+    }
+  }
+}
+
+TEST_F(Invasion, DefendersWhoWinLoseOnlyTheFallen) {
+  UserRecord d = Defender();
+  d.Soldiers = 1000;
+  d.DeployStores = 50;  // 500 defend, 500 stay
+  d.SoldierWeapon = 20;
+  const std::vector<std::string> clocks = {"1997-03-05 14:35:00", "1997-03-05 14:35:17",
+                                           "1997-03-05 08:01:59"};
+  std::string first_users;
+  for (const std::string& now : clocks) {
+    SCOPED_TRACE(now);
+    RunResult r = Fight(d, {.soldiers = 60, .target = 1}, now);
+    Outcome o = Read();
+    EXPECT_EQ(o.order, (std::vector<int16_t>{9, 45}));
+    EXPECT_EQ(o.letters, std::vector<int>{16});
+    EXPECT_TRUE(o.returns.empty());
+    std::vector<Message> m = Letters();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].header.FromName, "Battle Commander");
+    ASSERT_EQ(m[1].lines.size(), 8u);
+    EXPECT_EQ(m[1].lines[0], "Lord Dan,");
+    EXPECT_EQ(m[1].lines[3], "spotted a force of 60 soldiers coming over the hill.");
+    EXPECT_EQ(m[1].lines[7], "from ^YBea on Beta Realm.");
+    const UserRecord after = net_.User(2);
+    const int32_t lost = d.Soldiers - after.Soldiers;
+    EXPECT_GE(lost, 0);
+    EXPECT_LE(lost, 500);
+    EXPECT_EQ(m[1].lines[5], lost == 0
+                                 ? "Our forces fought like demons and the invaders were routed with no"
+                                 : "The battle was hard but we prevailed, our damages being " +
+                                       std::to_string(lost));
+    EXPECT_NE(r.out.find("Dan lost  " + std::to_string(lost) + " soldiers to the invading force!!!"),
+              std::string::npos);
+    EXPECT_EQ(after.FoodStores, d.FoodStores);
+    if (first_users.empty()) first_users = UserBytes();
+  }
+  // The same clock gives the same battle.
+  Fight(d, {.soldiers = 60, .target = 1}, clocks[0]);
+  EXPECT_EQ(UserBytes(), first_users);
+}
+
+TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
+  auto game = NewPosixFileSystem();
+  RecordFile catalogue(*game, net_.A("vgame.dat"), kGameRecordSize);
+  const WeaponRecord weapon = GetGameRec<WeaponRecord>(catalogue, 5);
+  struct Case {
+    const char* what;
+    int16_t monster_level;  // room 4
+    int16_t deploy;
+    std::vector<int> letters;
+    bool pillaged;
+  };
+  const std::vector<Case> cases = {
+      {"no monsters", 0, 0, {47, 44}, true},
+      {"castle defenders fall", 0, 10, {47, 44}, true},
+      {"a level 1 monster is beaten", 1, 0, {47, 44}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserRecord d = Defender();
+    d.RoomMonster[3] = c.monster_level;
+    d.DeployCastle = c.deploy;
+    d.GoldInHand = 300;
+    d.GoldInVault = 700;
+    d.WeaponItem = 5;
+    d.WeaponRating = 9;
+    d.WeaponMinDamage = 1;
+    d.WeaponMaxDamage = 2;
+    d.HitPoints = 1;
+    RunResult r = Fight(d, {.soldiers = 400, .target = 3, .weapon = 30});
+    const UserRecord after = net_.User(2);
+    Outcome o = Read();
+    EXPECT_EQ(o.letters, c.letters) << r.out;
+    EXPECT_EQ(o.order.back(), 45);
+    EXPECT_EQ(after.Soldiers, d.Soldiers - c.deploy);  // every castle defender fell
+    EXPECT_EQ(after.RoomMonster[3], c.monster_level == 0 ? 0 : c.monster_level - 1);
+    ASSERT_TRUE(c.pillaged);
+    EXPECT_EQ(after.GoldInHand, 0);
+    EXPECT_EQ(after.GoldInVault, 0);
+    EXPECT_EQ(after.HitPoints, 0);
+    EXPECT_EQ(after.WeaponItem, 0);
+    EXPECT_EQ(after.WeaponRating, 0);
+    ASSERT_EQ(o.returns.size(), 1u);
+    EXPECT_EQ(DecodeInt32(o.returns[0], 10), 1000);
+    EXPECT_EQ(DecodeInt16(o.returns[0], 26), 5);
+    EXPECT_EQ(DecodeInt16(o.returns[0], 28), 1);
+    EXPECT_GT(DecodeInt32(o.returns[0], 6), 0);
+    EXPECT_LE(DecodeInt32(o.returns[0], 6), 400);
+    std::vector<Message> m = Letters();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[1].header.FromName, "Terrified Servant");
+    ASSERT_EQ(m[1].lines.size(), 11u);
+    EXPECT_EQ(m[1].lines[4], "Dan! Dan! I'm so glad you're back!!");
+    EXPECT_EQ(m[1].lines[8],
+              "saw them leaving and they were carrying your " + Trim(weapon.WeaponName) + "!!!");
+    EXPECT_NE(r.out.find("     1000gp pillaged from player vaults."), std::string::npos);
+  }
+}
+
+TEST_F(Invasion, PillageTakesTheDearestPieceWithItsRating) {
+  auto game = NewPosixFileSystem();
+  RecordFile catalogue(*game, net_.A("vgame.dat"), kGameRecordSize);
+  // Armour items by price: the dearest must beat the weapon strictly.
+  const int32_t weapon_price = GetGameRec<WeaponRecord>(catalogue, 1).WeaponPrice;
+  int16_t dearer = 0;
+  for (int16_t item = 1; item <= 60 && dearer == 0; ++item)
+    if (GetGameRec<ArmorRecord>(catalogue, item).ArmorPrice > weapon_price) dearer = item;
+  ASSERT_NE(dearer, 0);
+  UserRecord d = Defender();
+  d.WeaponItem = 1;
+  d.WeaponRating = 4;
+  d.ArmorItem[2] = dearer;
+  d.ArmorRating[2] = 6;
+  Fight(d, {.soldiers = 300, .target = 3, .weapon = 30});
+  const UserRecord after = net_.User(2);
+  EXPECT_EQ(after.ArmorItem[2], 0);
+  EXPECT_EQ(after.ArmorRating[2], 0);
+  EXPECT_EQ(after.WeaponItem, 1);
+  EXPECT_EQ(after.WeaponRating, 4);
+  Outcome o = Read();
+  ASSERT_EQ(o.returns.size(), 1u);
+  EXPECT_EQ(DecodeInt16(o.returns[0], 26), dearer);
+  EXPECT_EQ(DecodeInt16(o.returns[0], 28), 2);
+  EXPECT_EQ(DecodeInt32(o.returns[0], 10), 0);
+  EXPECT_EQ(o.letters, (std::vector<int>{47, 44}));
+}
+
+TEST_F(Invasion, UnknownDefenderCancelsTheInvasionSilently) {
+  RunResult r = Fight(Defender(), {.soldiers = 50, .target = 1, .handle = "Nobody"});
+  EXPECT_TRUE(Replies(net_).empty());
+  EXPECT_TRUE(Letters().empty());
+  const std::string line = "User Nobody not in user file ... invasion cancelled.";
+  EXPECT_NE(r.out.find(line), std::string::npos);
+  const std::vector<std::string> log = net_.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), line), log.end());
 }
 
 }  // namespace
