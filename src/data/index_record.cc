@@ -9,6 +9,11 @@ std::string AddressText(const NodeAddress& a) {
   return Digits(a.zone) + ":" + Digits(a.net) + "/" + Digits(a.node);
 }
 
+std::string AddressAsNumbers(const NodeAddress& a) {
+  return NumberAsPrinted(a.zone) + ":" + NumberAsPrinted(a.net) + "/" +
+         NumberAsPrinted(a.node);
+}
+
 NodeAddress DecodeAddress(std::string_view rec, size_t offset) {
   return {DecodeInt16(rec, offset), DecodeInt16(rec, offset + 2),
           DecodeInt16(rec, offset + 4)};

@@ -36,6 +36,8 @@ struct NodeAddress {
 
 // "zone:net/node" with plain digits, as every text shows an address.
 std::string AddressText(const NodeAddress& a);
+// The same with each number printed as a number (" 1 : 100 / 9 ").
+std::string AddressAsNumbers(const NodeAddress& a);
 
 // An address stored as three int16 values (zone, net, node) at `offset`.
 NodeAddress DecodeAddress(std::string_view rec, size_t offset);

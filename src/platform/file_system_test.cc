@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
@@ -139,6 +141,49 @@ TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
   EXPECT_EQ(rf.Append(), 4);
   EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCCC\0DDDD", 16));
   EXPECT_THROW(rf.Read(0), FatalError);
+}
+
+// Reads come from a copy in memory; every write must be on disk when it
+// returns, and every handle of the file must read what any handle wrote.
+TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
+  WriteFileBytes(P("Shared.dat"), "0123456789");
+  auto a = fs_->Open(P("Shared.dat"), OpenMode::kReadWrite);
+  auto read = [](File& f, int64_t offset, size_t n) {
+    std::string out(n, '?');
+    out.resize(f.ReadAt(offset, out.data(), n));
+    return out;
+  };
+  EXPECT_EQ(read(*a, 2, 3), "234");  // the copy is made here
+  auto b = fs_->Open(P("SHARED.DAT"), OpenMode::kReadWrite);
+  auto log = fs_->Open(P("shared.dat"), OpenMode::kAppend);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string file;  // the whole file after the step, on disk and as read
+  } steps[] = {
+      {"overwrite", [&] { b->WriteAt(8, "xyz"); }, "01234567xyz"},
+      {"beyond the end", [&] { a->WriteAt(13, "Q"); }, std::string("01234567xyz\0\0Q", 14)},
+      {"append", [&] { log->WriteAt(0, "++"); }, std::string("01234567xyz\0\0Q++", 16)},
+      {"truncate", [&] { b->Truncate(4); }, "0123"},
+      {"grow by truncate", [&] { a->Truncate(6); }, std::string("0123\0\0", 6)},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(ReadFileBytes(P("Shared.dat")), s.file) << s.what;
+    for (File* f : {a.get(), b.get()}) {
+      EXPECT_EQ(f->Size(), static_cast<int64_t>(s.file.size())) << s.what;
+      EXPECT_EQ(read(*f, 0, 100), s.file) << s.what;
+    }
+  }
+  EXPECT_EQ(read(*a, 6, 4), "");
+  EXPECT_EQ(read(*a, -1, 4), "");
+  // Once every handle is closed, an open reads the file afresh.
+  a.reset();
+  b.reset();
+  log.reset();
+  WriteFileBytes(P("Shared.dat"), "fresh");
+  auto c = fs_->Open(P("Shared.dat"), OpenMode::kReadOnly);
+  EXPECT_EQ(read(*c, 0, 100), "fresh");
 }
 
 TEST_F(PosixFileSystemTest, TextFileAppendsLinesWithCrLf) {

@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -54,33 +58,40 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   return name;
 }
 
+// What every open handle of one file (two spellings of one name, a file
+// opened twice) shares: its length and, once it is read, its bytes.
+struct SharedContent {
+  int64_t size = 0;
+  bool loaded = false;
+  std::string bytes;  // the whole file, when loaded
+};
+
+// Reads are served from a copy of the file in memory, read in one go on the
+// first read (no system call per record). Every write is a system call that
+// has reached the file when WriteAt returns, and the copy follows it, so a
+// program killed between two writes loses nothing it wrote. The length is
+// taken once, at open, and kept by this process's own writes: the programs
+// run one at a time, and nobody else changes their files meanwhile.
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path, bool append)
-      : fd_(fd), path_(std::move(path)), append_(append) {}
+  PosixFile(int fd, std::string path, bool append, std::shared_ptr<SharedContent> content)
+      : fd_(fd), path_(std::move(path)), append_(append), content_(std::move(content)) {}
   ~PosixFile() override { close(fd_); }
 
-  int64_t Size() override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) ThrowErrno(errno, "stat " + path_);
-    return st.st_size;
-  }
+  int64_t Size() override { return content_->size; }
 
   size_t ReadAt(int64_t offset, char* buf, size_t n) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = pread(fd_, buf + done, n - done, offset + static_cast<int64_t>(done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        ThrowErrno(errno, "read " + path_);
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return done;
+    SharedContent& c = *content_;
+    if (offset < 0 || offset >= c.size || n == 0) return 0;
+    if (!c.loaded) Load();
+    const size_t count =
+        static_cast<size_t>(std::min<int64_t>(c.size - offset, static_cast<int64_t>(n)));
+    std::memcpy(buf, c.bytes.data() + offset, count);
+    return count;
   }
 
   void WriteAt(int64_t offset, std::string_view data) override {
+    if (append_) offset = content_->size;
     size_t done = 0;
     while (done < data.size()) {
       ssize_t r = append_ ? write(fd_, data.data() + done, data.size() - done)
@@ -88,14 +99,21 @@ class PosixFile : public File {
                                    offset + static_cast<int64_t>(done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno(errno, "write " + path_);
+        // What did reach the file (a full disk) is in the copy too.
+        int e = errno;
+        Written(offset, data.substr(0, done));
+        ThrowErrno(e, "write " + path_);
       }
       done += static_cast<size_t>(r);
     }
+    Written(offset, data);
   }
 
   void Truncate(int64_t size) override {
     if (ftruncate(fd_, size) != 0) ThrowErrno(errno, "truncate " + path_);
+    SharedContent& c = *content_;
+    c.size = size;
+    if (c.loaded) c.bytes.resize(static_cast<size_t>(size), '\0');
   }
 
   void Sync() override {
@@ -105,9 +123,42 @@ class PosixFile : public File {
   const std::string& path() const override { return path_; }
 
  private:
+  // The copy after `data` reached the file at `offset`; a gap before it
+  // reads as zero bytes, as it does in the file.
+  void Written(int64_t offset, std::string_view data) {
+    SharedContent& c = *content_;
+    const int64_t end = offset + static_cast<int64_t>(data.size());
+    if (c.loaded) {
+      if (end > c.size) c.bytes.resize(static_cast<size_t>(end), '\0');
+      std::memcpy(c.bytes.data() + offset, data.data(), data.size());
+    }
+    c.size = std::max(c.size, end);
+  }
+
+  // Reads the whole file into the copy. A handle opened for appending
+  // cannot read; the copy then waits for a handle that can.
+  void Load() {
+    SharedContent& c = *content_;
+    if (append_) ThrowErrno(EBADF, "read " + path_);
+    std::string bytes(static_cast<size_t>(c.size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t r = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, "read " + path_);
+      }
+      if (r == 0) break;  // shorter than its length said: the rest reads as zeros
+      done += static_cast<size_t>(r);
+    }
+    c.bytes = std::move(bytes);
+    c.loaded = true;
+  }
+
   int fd_;
   std::string path_;
   bool append_;
+  std::shared_ptr<SharedContent> content_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -123,11 +174,17 @@ class PosixFileSystem : public FileSystem {
     int fd = open(real.c_str(), flags, 0644);
     if (fd < 0) ThrowErrno(errno, "open " + real);
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+      int e = errno;
+      close(fd);
+      ThrowErrno(e, "stat " + real);
+    }
+    if (S_ISDIR(st.st_mode)) {
       close(fd);
       throw FatalError(kErrPathAccess, "open " + real + ": is a directory");
     }
-    return std::make_unique<PosixFile>(fd, real, mode == OpenMode::kAppend);
+    return std::make_unique<PosixFile>(fd, real, mode == OpenMode::kAppend,
+                                       ContentOf(st));
   }
 
   bool Exists(const std::string& path) override {
@@ -209,6 +266,20 @@ class PosixFileSystem : public FileSystem {
       out += '/';
     return out;
   }
+
+ private:
+  // What every open handle of the file `st` describes shares. When the
+  // last handle of a file closes, its copy goes: a later open reads afresh.
+  std::shared_ptr<SharedContent> ContentOf(const struct stat& st) {
+    std::weak_ptr<SharedContent>& slot = open_files_[{st.st_dev, st.st_ino}];
+    if (auto shared = slot.lock()) return shared;
+    auto fresh = std::make_shared<SharedContent>();
+    fresh->size = st.st_size;
+    slot = fresh;
+    return fresh;
+  }
+
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedContent>> open_files_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "transit/archive.h"
 
 #include "data/coding.h"
+#include "transit/archive_contents.h"
+#include "transit/transit_header.h"
 
 namespace vardolin {
 namespace {
@@ -49,17 +51,6 @@ std::string ToolPath(FileSystem& fs, const std::string& path) {
   return r;
 }
 
-std::vector<std::string> NameForms(const std::string& name) {
-  std::vector<std::string> forms = {name};
-  std::string lower = name;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (const std::string& f : {ToUpper(name), lower})
-    if (f != forms[0] && (forms.size() < 2 || f != forms[1]))
-      forms.push_back(f);
-  return forms;
-}
-
 const char* TypeLabel(ArchiveType type) {
   switch (type) {
     case ArchiveType::kZip: return "ZIP";
@@ -68,38 +59,6 @@ const char* TypeLabel(ArchiveType type) {
     case ArchiveType::kNone: break;
   }
   return "no";
-}
-
-std::vector<std::string> SevenZipExtract(const std::string& archive,
-                                         const std::string& dir,
-                                         const std::string& name) {
-  return {"7z", "e", "-y", "-bd", "-bso0", "-bsp0", "-ssc-", "-o" + dir,
-          "--", archive, name};
-}
-
-// The extraction command of the first installed program; empty when none
-// is.
-std::vector<std::string> ExtractCommand(ProcessRunner& runner,
-                                        ArchiveType type,
-                                        const std::string& archive,
-                                        const std::string& dir,
-                                        const std::string& name) {
-  std::vector<std::string> argv;
-  if (type == ArchiveType::kZip && runner.Available("unzip")) {
-    argv = {"unzip", "-o", "-j", "-qq", "-C", archive, name, "-d", dir};
-  } else if (type == ArchiveType::kArj && runner.Available("arj")) {
-    argv = {"arj", "e", "-y", "-+", "-i", archive, dir + "/"};
-    for (const std::string& f : NameForms(name)) argv.push_back(f);
-  } else if (type == ArchiveType::kRar &&
-             (runner.Available("rar") || runner.Available("unrar"))) {
-    argv = {runner.Available("rar") ? "rar" : "unrar", "e", "-y", "-idq",
-            "-cfg-", "--", archive};
-    for (const std::string& f : NameForms(name)) argv.push_back(f);
-    argv.push_back(dir + "/");
-  } else if (runner.Available("7z")) {
-    argv = SevenZipExtract(archive, dir, name);
-  }
-  return argv;
 }
 
 std::vector<std::string> CompressCommand(ArchiveType type,
@@ -126,6 +85,70 @@ std::string MemberName(const std::string& name) {
   for (size_t i = last + 1; i < name.size(); ++i)
     if (name[i] < '0' || name[i] > '9') return name;
   return name.substr(0, last);
+}
+
+// Temporary files of this program beside a packet: no packet mask
+// ("vn*." + net id + "*", "VN*.*") takes a name that starts with "~".
+std::string TempName(const std::string& name) { return "~" + name; }
+
+std::string Limit() { return std::to_string(kMaxPacketBytes); }
+
+void ClearDirectory(FileSystem& fs, const std::string& dir) {
+  const SplitPath d{dir, ""};
+  for (const std::string& name : fs.Find(dir, "*.*")) fs.Remove(d.Join(name));
+}
+
+// Writes the bytes under the temporary name beside `path` and renames them
+// over it: a kill leaves the old file or the new one, never a mix.
+void ReplaceFile(FileSystem& fs, const SplitPath& p, const std::string& path,
+                 std::string_view bytes) {
+  const std::string temp = p.Join(TempName(p.name));
+  try {
+    {
+      auto f = fs.Open(temp, OpenMode::kReadWrite);
+      f->Truncate(0);
+      f->WriteAt(0, bytes);
+      f->Sync();
+    }
+    fs.Rename(temp, path);
+  } catch (...) {
+    if (fs.Exists(temp)) fs.Remove(temp);
+    throw;
+  }
+}
+
+// The member of an ARJ archive, extracted by the program into a work
+// directory of its own; false with `why` when it failed.
+bool ExtractArj(FileSystem& fs, ProcessRunner& runner, std::string_view archive,
+                const ArchiveEntry& entry, const std::string& work_dir,
+                const BeforeRun& before_run, UnpackResult* result,
+                std::string* data, std::string* why) {
+  fs.MakeDirectory(work_dir);
+  ClearDirectory(fs, work_dir);
+  const SplitPath w{work_dir, ""};
+  const std::string copy = w.Join("unpack.arj");
+  try {
+    WriteWholeFile(fs, copy, archive);
+    const std::string dir = ToolPath(fs, work_dir);
+    result->command = {"arj", "e", "-y", "-+", "-i", ToolPath(fs, copy),
+                       dir + "/", entry.name};
+    if (before_run) before_run(result->command);
+    const int status = runner.Run(result->command);
+    const std::string out = w.Join(entry.name);
+    const int64_t length = fs.Length(out);
+    if (status != 0) {
+      *why = "arj failed (exit status " + std::to_string(status) + ")";
+    } else if (length != entry.size) {
+      *why = "arj did not extract " + entry.name + " whole";
+    } else {
+      *data = ReadWholeFile(fs, out);
+    }
+  } catch (...) {
+    ClearDirectory(fs, work_dir);
+    throw;
+  }
+  ClearDirectory(fs, work_dir);
+  return why->empty();
 }
 
 }  // namespace
@@ -180,64 +203,79 @@ std::string CommandText(const std::vector<std::string>& argv) {
 
 UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
                           const std::string& path, std::string_view net_id,
-                          NetIdMatch match, const BeforeRun& before_run) {
+                          NetIdMatch match, const std::string& work_dir,
+                          const BeforeRun& before_run) {
   UnpackResult result;
   result.type = DetectArchiveFile(fs, path);
-  auto left_as_found = [&](UnpackStatus status, std::string message) {
+  auto left = [&](UnpackStatus status, std::string message) {
     result.status = status;
     result.message = std::move(message);
-    result.check = CheckPacketFile(fs, path, net_id, match);
     return result;
   };
-  if (result.type == ArchiveType::kNone)
-    return left_as_found(UnpackStatus::kPlain, "");
+  const int64_t length = fs.Length(path);
+  if (result.type == ArchiveType::kNone) {
+    if (length > kMaxPacketBytes)
+      return left(UnpackStatus::kTooLarge, "larger than " + Limit() + " bytes");
+    result.check = CheckPacketFile(fs, path, net_id, match);
+    return result;
+  }
 
   const SplitPath p = Split(path);
-  const std::string label = TypeLabel(result.type);
   // The archive holds the packet under its own name; a mailer may have
   // stored the archive as NAME.1 because NAME was taken.
   const std::string member = MemberName(p.name);
-  if (!IsSafeName(p.name) || member.size() <= 4)
-    return left_as_found(UnpackStatus::kRefused,
-                         "the name " + p.name + " cannot be given to an archiver");
-  const std::string extracted = p.Join(member);
-  if (member != p.name && fs.Exists(extracted))
-    return left_as_found(UnpackStatus::kRefused,
-                         "the name " + member + " is in use");
-  const std::string work_name = member.substr(0, member.size() - 4) + "." +
-                                std::string(ArchiveExtension(result.type));
-  const std::string work = p.Join(work_name);
-  if (EqualsIgnoreCase(work_name, p.name) || fs.Exists(work))
-    return left_as_found(UnpackStatus::kRefused,
-                         "the work name " + work_name + " is in use");
-
-  const std::string dir = ToolPath(fs, p.dir);
-  std::vector<std::string> argv =
-      ExtractCommand(runner, result.type, dir + "/" + work_name, dir, member);
-  if (argv.empty())
-    return left_as_found(UnpackStatus::kNoArchiver,
-                         "no program to unpack " + label + " archives");
-
-  fs.Rename(path, work);
-  try {
-    if (before_run) before_run(argv);
-    runner.Run(argv);
-    result.command = argv;
-    result.check = CheckPacketFile(fs, extracted, net_id, match);
-    if (result.check.valid()) {
-      if (extracted != path) fs.Rename(extracted, path);
-      fs.Remove(work);
-      result.status = UnpackStatus::kUnpacked;
-      return result;
-    }
-  } catch (...) {
-    if (fs.Exists(extracted)) fs.Remove(extracted);
-    fs.Rename(work, path);
-    throw;
+  if (!IsSafeName(p.name))
+    return left(UnpackStatus::kRefused,
+                "the name " + p.name + " cannot be given to an archiver");
+  if (length > kMaxPacketBytes)
+    return left(UnpackStatus::kTooLarge,
+                "the archive is larger than " + Limit() + " bytes");
+  const std::string archive = ReadWholeFile(fs, path);
+  ArchiveContents contents =
+      ReadArchiveContents(archive, result.type, member, kMaxPacketBytes);
+  if (!contents.error.empty())
+    return left(UnpackStatus::kFailed, contents.error);
+  const ArchiveEntry* entry = nullptr;
+  int named = 0;
+  for (const ArchiveEntry& e : contents.entries) {
+    if (!EqualsIgnoreCase(e.name, member) &&
+        !EqualsIgnoreCase(e.name, member + "/") &&
+        !EqualsIgnoreCase(e.name, "./" + member))
+      continue;
+    ++named;
+    if (entry == nullptr) entry = &e;
   }
-  if (fs.Exists(extracted)) fs.Remove(extracted);
-  fs.Rename(work, path);
-  result.status = UnpackStatus::kRestored;
+  if (named == 0) return left(UnpackStatus::kNotPacket, "");
+  if (named > 1)
+    return left(UnpackStatus::kRefused, "it holds " + std::to_string(named) +
+                                            " members named " + member);
+  if (!entry->regular)
+    return left(UnpackStatus::kRefused,
+                "its member " + member + " is not a regular file");
+  if (contents.too_large || entry->size > kMaxPacketBytes)
+    return left(UnpackStatus::kTooLarge,
+                member + " unpacks to more than " + Limit() + " bytes");
+
+  std::string data;
+  if (result.type == ArchiveType::kArj) {
+    if (!runner.Available("arj"))
+      return left(UnpackStatus::kNoArchiver,
+                  "no program to unpack ARJ archives (arj is not installed)");
+    std::string why;
+    if (!ExtractArj(fs, runner, archive, *entry, work_dir, before_run, &result,
+                    &data, &why))
+      return left(UnpackStatus::kFailed, why);
+  } else {
+    if (!contents.extracted)
+      return left(UnpackStatus::kFailed, "its member " + member + " is unreadable");
+    data = std::move(contents.data);
+  }
+  std::string rec = data.substr(0, kTransitRecordSize);
+  rec.resize(kTransitRecordSize, '\0');
+  result.check = CheckPacketHeader(rec, net_id, match);
+  if (!result.check.valid()) return left(UnpackStatus::kNotPacket, "");
+  ReplaceFile(fs, p, path, data);
+  result.status = UnpackStatus::kUnpacked;
   return result;
 }
 
@@ -251,40 +289,84 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
     result.message = "no archive type";
     return result;
   }
-  if (!IsSafeName(p.name) || p.name.size() <= 3) {
+  if (!IsSafeName(p.name)) {
     result.message = "the name " + p.name + " cannot be given to an archiver";
     return result;
   }
-  const std::string work_name =
-      p.name.substr(0, p.name.size() - 3) + std::string(ArchiveExtension(type));
-  const std::string work = p.Join(work_name);
-  if (EqualsIgnoreCase(work_name, p.name)) {
-    result.message = "the packet " + p.name + " already has its archive's name";
-    return result;
-  }
-  const std::vector<std::string> argv =
-      CompressCommand(type, ToolPath(fs, p.dir) + "/" + work_name,
-                      ToolPath(fs, path));
+  const std::string work = p.Join(TempName(p.name));
+  const std::vector<std::string> argv = CompressCommand(
+      type, ToolPath(fs, p.dir) + "/" + TempName(p.name), ToolPath(fs, path));
   if (!runner.Available(argv[0])) {
     result.message = "no program to make " + label + " archives (" + argv[0] +
                      " is not installed)";
     return result;
   }
-  // A leftover archive would be added to rather than replaced.
+  // Only this program makes "~" names; one left by a killed run would be
+  // added to rather than replaced.
   if (fs.Exists(work)) fs.Remove(work);
+  const std::string packet = ReadWholeFile(fs, path);
   if (before_run) before_run(argv);
-  int status = runner.Run(argv);
+  const int status = runner.Run(argv);
   result.command = argv;
-  if (status != 0 || fs.Length(work) <= 0) {
+  std::string fault;
+  if (status != 0) {
+    fault = argv[0] + " failed (exit status " + std::to_string(status) + ")";
+  } else {
+    const std::string archive = ReadWholeFile(fs, work);
+    const ArchiveContents c =
+        DetectArchive(archive) == type
+            ? ReadArchiveContents(archive, type, p.name, kMaxPacketBytes)
+            : ArchiveContents{"no " + label + " archive was made", {}, false, {}, false};
+    const bool whole =
+        c.error.empty() && c.entries.size() == 1 && c.entries[0].regular &&
+        EqualsIgnoreCase(c.entries[0].name, p.name) &&
+        c.entries[0].size == static_cast<int64_t>(packet.size()) &&
+        (type == ArchiveType::kArj || (c.extracted && c.data == packet));
+    if (!c.error.empty())
+      fault = c.error;
+    else if (!whole)
+      fault = "the archive " + argv[0] + " made does not hold the packet whole";
+  }
+  if (!fault.empty()) {
     if (fs.Exists(work)) fs.Remove(work);
-    result.message = argv[0] + " failed (exit status " +
-                     std::to_string(status) + "); the packet stays as it is";
+    result.message = fault + "; the packet stays as it is";
     return result;
   }
-  fs.Remove(path);
   fs.Rename(work, path);
   result.ok = true;
   return result;
+}
+
+std::vector<RenamedArchive> RecoverWorkNamedArchives(
+    FileSystem& fs, const std::string& dir,
+    const std::function<bool(const std::string&)>& is_packet_name) {
+  std::vector<RenamedArchive> renamed;
+  const SplitPath d{dir, ""};
+  for (const std::string& name : fs.Find(dir, "*.*")) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot != 4) continue;
+    const std::string ext = name.substr(dot + 1);
+    const std::string path = d.Join(name);
+    const ArchiveType type = DetectArchiveFile(fs, path);
+    if (type == ArchiveType::kNone ||
+        !EqualsIgnoreCase(ext, ArchiveExtension(type)) ||
+        fs.Length(path) > kMaxPacketBytes)
+      continue;
+    const ArchiveContents c =
+        ReadArchiveContents(ReadWholeFile(fs, path), type, "", kMaxPacketBytes);
+    if (!c.error.empty() || c.entries.size() != 1 || !c.entries[0].regular)
+      continue;
+    const std::string& member = c.entries[0].name;
+    if (member.size() <= 4 || member[member.size() - 4] != '.' ||
+        !EqualsIgnoreCase(member.substr(0, member.size() - 4),
+                          name.substr(0, dot)) ||
+        !IsSafeName(member) || !is_packet_name(member) ||
+        fs.Exists(d.Join(member)))
+      continue;
+    fs.Rename(path, d.Join(member));
+    renamed.push_back({name, member});
+  }
+  return renamed;
 }
 
 }  // namespace vardolin

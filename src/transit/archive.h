@@ -3,22 +3,26 @@
 
 // Compressed packets. A compressed packet keeps the packet's name and is
 // told apart by its first bytes; it holds one file, the packet under its
-// own name. The archivers are external programs run without a shell:
+// own name. Archives come from other realms and are read as hostile:
 //
-//   ZIP  zip -j -q ARCHIVE PACKET
-//        unzip -o -j -qq -C ARCHIVE NAME -d DIR, else
-//        7z e -y -bd -bso0 -bsp0 -ssc- -oDIR -- ARCHIVE NAME
-//   ARJ  arj a -y -+ -i -e -2d ARCHIVE PACKET
-//        arj e -y -+ -i ARCHIVE DIR/ NAME..., else 7z as for ZIP
-//   RAR  rar a -y -idq -cfg- -ep -- ARCHIVE PACKET
-//        rar (or unrar) e -y -idq -cfg- -- ARCHIVE NAME... DIR/, else 7z
+//   ZIP, RAR  read in-process: exactly one regular member of the packet's
+//             name (ignoring letter case), into memory, size-bounded, every
+//             error seen (a bad CRC, a cut archive).
+//   ARJ       the headers are read here with the same checks; the member
+//             is extracted by "arj e -y -+ -i WORK/unpack.arj WORK/ NAME"
+//             into a work directory of its own, and only its bytes are
+//             taken.
 //
-// ARCHIVE, PACKET and DIR are always directory-qualified ("./x" at least),
-// so no program can read them as options. Only the packet's own name is
-// extracted, so an archive cannot put any other file into the directory;
-// where the program matches names by letter case (arj, rar), NAME... is
-// the name as found, in upper case and in lower case. A packet name that a
-// program could read as an option, a wildcard or a list file is refused.
+// Nothing is ever extracted into the packet's directory: a valid packet
+// is written under a temporary name ("~" + name, which no packet mask
+// matches) and renamed over the archive, so at any moment the directory
+// holds either the archive as it arrived or the whole packet.
+//
+// Compression runs "zip -j -q", "arj a -y -+ -i -e -2d" or "rar a -y -idq
+// -cfg- -ep --" into "~" + name, checks what the program made and renames
+// it over the packet. All paths reach the programs directory-qualified
+// ("./x" at least), so none reads as an option; a name a program could
+// read as an option, a wildcard or a list file is refused.
 
 #include <functional>
 #include <string>
@@ -51,25 +55,32 @@ using BeforeRun = std::function<void(const std::vector<std::string>& argv)>;
 // The argument vector as one line, for the screen and the log.
 std::string CommandText(const std::vector<std::string>& argv);
 
+// The largest packet taken, plain or unpacked, and the largest archive
+// read: 8 MiB, about 100,000 records, far beyond any real packet. A larger
+// one is refused and left as it came.
+inline constexpr int64_t kMaxPacketBytes = int64_t{8} << 20;
+
 enum class UnpackStatus {
   kPlain,       // not an archive; nothing changed
-  kUnpacked,    // extracted, a valid packet; the archive was deleted
-  kRestored,    // the extracted file was missing or not a valid packet: it
-                // was deleted and the archive has its name back
+  kUnpacked,    // a valid packet: it stands in the archive's place now
+  kNotPacket,   // no member of the packet's name, or that member is not a
+                // valid packet of this net
   kNoArchiver,  // no program for this archive type is installed
-  kRefused,     // the name cannot be passed to an archiver safely, or the
-                // archive's work name is taken by another file
+  kRefused,     // the name cannot be given to an archiver; the member is
+                // not a regular file, or more than one has the name
+  kFailed,      // the archive is damaged, or the archiver failed
+  kTooLarge,    // more than kMaxPacketBytes (packet, member or archive)
 };
 
 struct UnpackResult {
   UnpackStatus status = UnpackStatus::kPlain;
   ArchiveType type = ArchiveType::kNone;
-  // Packet recognition of the file as it is left (kPlain, kNoArchiver,
-  // kRefused) or of the extracted file (kUnpacked, kRestored: exists is
-  // false when the archiver left no packet).
+  // Packet recognition of the file (kPlain) or of the member (kUnpacked,
+  // kNotPacket: exists is false when the archive holds no such member).
   PacketCheck check;
   std::vector<std::string> command;  // the archiver run, if one was
-  std::string message;               // why, for kNoArchiver and kRefused
+  std::string message;               // why, for every status but the first
+                                     // two and kNotPacket
 
   // Whether the file at the packet's path is now a valid plain packet.
   bool valid() const {
@@ -79,21 +90,16 @@ struct UnpackResult {
   }
 };
 
-// Detects compression of the packet at `path` and unpacks it: the archive
-// is renamed to the name without its last 4 characters plus ".zip",
-// ".arj" or ".rar" and extracted into the packet's directory, where the
-// packet reappears under its name (the letter case the archive holds; the
-// file system ignores case). A name with a mailer's duplicate suffix
-// ("VN001002.01A.1") holds the packet under the name without it: that
-// member is extracted (refused while a file of its name is there) and
-// renamed to the archive's name. The extracted file is checked by packet
-// recognition: valid, the archive is deleted; not, the extracted file is
-// deleted and the archive renamed back, so the file is left as found. In
-// every status but kUnpacked the file is as it was found. The archiver's
-// exit status is not examined; the extracted file decides.
+// Detects compression of the packet at `path` and unpacks it when it is
+// a valid packet of this net. A name with a mailer's duplicate suffix
+// ("VN001002.01A.1") holds the packet under the name without it. In every
+// status but kUnpacked the file is exactly as it was found. `work_dir` is
+// the directory the ARJ member is extracted into (created when missing;
+// every file in it is removed before and after).
 UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
                           const std::string& path, std::string_view net_id,
-                          NetIdMatch match, const BeforeRun& before_run = {});
+                          NetIdMatch match, const std::string& work_dir,
+                          const BeforeRun& before_run = {});
 
 struct CompressResult {
   bool ok = false;
@@ -101,15 +107,25 @@ struct CompressResult {
   std::string message;  // why not, when !ok
 };
 
-// Compresses the outbound packet at `path`: the archive (packet name
-// without its last 3 characters plus "zip", "arj" or "rar") is made, the
-// packet deleted and the archive renamed to the packet's name. A leftover
-// archive of that name (an interrupted earlier run) is replaced. When the
-// archiver fails (no program, a non-zero exit status, no archive) the
-// packet is left uncompressed and any partial archive removed.
+// Compresses the outbound packet at `path` and renames the archive over
+// it, once it is seen to hold the packet whole. When the archiver fails (no
+// program, a non-zero exit status, no archive or a wrong one) the packet is
+// left as it was and the partial archive removed.
 CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
                               const std::string& path, ArchiveType type,
                               const BeforeRun& before_run = {});
+
+// An earlier run killed while it unpacked left the archive under its work
+// name: NAME.zip, NAME.arj or NAME.rar holding one regular member NAME.xxx.
+// Each such archive in `dir` whose member `is_packet_name` accepts and
+// whose name is free gets that name back. Returns the pairs renamed.
+struct RenamedArchive {
+  std::string from;
+  std::string to;
+};
+std::vector<RenamedArchive> RecoverWorkNamedArchives(
+    FileSystem& fs, const std::string& dir,
+    const std::function<bool(const std::string&)>& is_packet_name);
 
 }  // namespace vardolin
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zip_maker.h"
 #include "transit/transit_header.h"
 
 namespace vardolin {
@@ -19,6 +21,8 @@ using testing::ListDir;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
+using testing::ZipMember;
+using testing::ZipOf;
 
 TEST(ArchiveTest, Detection) {
   struct Case {
@@ -72,6 +76,28 @@ std::string PacketBytes(const std::string& net_id = "01") {
   return bytes;
 }
 
+// The posix file system, recording every file removed.
+class RecordingFs : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& p, OpenMode m) override { return fs_->Open(p, m); }
+  bool Exists(const std::string& p) override { return fs_->Exists(p); }
+  int64_t Length(const std::string& p) override { return fs_->Length(p); }
+  void Remove(const std::string& p) override {
+    removed.push_back(p);
+    fs_->Remove(p);
+  }
+  void Rename(const std::string& f, const std::string& t) override { fs_->Rename(f, t); }
+  std::vector<std::string> Find(const std::string& d, const std::string& m) override {
+    return fs_->Find(d, m);
+  }
+  void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
+  std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
+  std::vector<std::string> removed;
+
+ private:
+  std::unique_ptr<FileSystem> fs_ = NewPosixFileSystem();
+};
+
 class RealArchiveTest : public ::testing::TestWithParam<ArchiveType> {
  protected:
   void SetUp() override {
@@ -87,9 +113,13 @@ class RealArchiveTest : public ::testing::TestWithParam<ArchiveType> {
     if (stored != name) fs_->Rename(dir_ / stored, dir_ / ("x" + name));
     if (stored != name) fs_->Rename(dir_ / ("x" + name), dir_ / name);
   }
+  UnpackResult Unpack(const std::string& name, NetIdMatch match = NetIdMatch::kExact) {
+    return UnpackPacket(*fs_, *runner_, dir_ / name, "01", match, work_.path());
+  }
 
   TempDir dir_;
-  std::unique_ptr<FileSystem> fs_ = NewPosixFileSystem();
+  TempDir work_;
+  std::unique_ptr<RecordingFs> fs_ = std::make_unique<RecordingFs>();
   std::unique_ptr<ProcessRunner> runner_ = NewPosixProcessRunner();
 };
 
@@ -103,35 +133,37 @@ TEST_P(RealArchiveTest, RoundTrip) {
       [&](const std::vector<std::string>& argv) { seen = argv; });
   ASSERT_TRUE(c.ok) << c.message;
   EXPECT_EQ(seen, c.command);
+  // The archive replaces the packet by a rename: a kill at any moment
+  // leaves one of the two whole.
+  EXPECT_EQ(fs_->removed, std::vector<std::string>{});
   EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(DetectArchiveFile(*fs_, path), GetParam());
 
-  UnpackResult u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
+  UnpackResult u = Unpack("VN001012.01C");
   EXPECT_EQ(u.status, UnpackStatus::kUnpacked) << u.message;
   EXPECT_EQ(u.type, GetParam());
   EXPECT_TRUE(u.valid());
   EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), packet);
+  EXPECT_TRUE(ListDir(work_.path()).empty());
 }
 
 // The mailer may deliver the packet under another letter case than the
 // one the archive holds.
 TEST_P(RealArchiveTest, PacketFoundInLowerCase) {
   MakeArchive("VN001012.01C", PacketBytes(), "vn001012.01c");
-  UnpackResult u = UnpackPacket(*fs_, *runner_, dir_ / "vn001012.01c", "01",
-                                NetIdMatch::kIgnoreCase);
+  UnpackResult u = Unpack("vn001012.01c", NetIdMatch::kIgnoreCase);
   EXPECT_EQ(u.status, UnpackStatus::kUnpacked) << u.message;
-  ASSERT_EQ(ListDir(dir_.path()).size(), 1u);
-  EXPECT_EQ(ReadFileBytes(dir_.path() + "/" + ListDir(dir_.path())[0]),
-            PacketBytes());
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"vn001012.01c"});
+  EXPECT_EQ(ReadFileBytes(dir_ / "vn001012.01c"), PacketBytes());
 }
 
 TEST_P(RealArchiveTest, InvalidPacketIsLeftAsFound) {
   MakeArchive("VN001012.01C", PacketBytes("02"), "VN001012.01C");
   const std::string path = dir_ / "VN001012.01C";
   const std::string archive = ReadFileBytes(path);
-  UnpackResult u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
-  EXPECT_EQ(u.status, UnpackStatus::kRestored);
+  UnpackResult u = Unpack("VN001012.01C");
+  EXPECT_EQ(u.status, UnpackStatus::kNotPacket);
   EXPECT_FALSE(u.valid());
   EXPECT_TRUE(u.check.exists);
   EXPECT_TRUE(u.check.is_transit);
@@ -146,62 +178,61 @@ TEST_P(RealArchiveTest, OtherMembersAreNotExtracted) {
   MakeArchive("vusr.dat", PacketBytes(), "VN001012.01C");
   const std::string path = dir_ / "VN001012.01C";
   const std::string archive = ReadFileBytes(path);
-  UnpackResult u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
-  EXPECT_EQ(u.status, UnpackStatus::kRestored);
+  UnpackResult u = Unpack("VN001012.01C");
+  EXPECT_EQ(u.status, UnpackStatus::kNotPacket);
   EXPECT_FALSE(u.check.exists);
   EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), archive);
 }
 
 // A mailer stores a second file of a taken name as NAME.1: the archive
-// holds the packet as NAME, which is extracted only once NAME is gone and
-// takes the archive's name.
+// holds the packet as NAME (here in another letter case), which takes the
+// archive's place; the pending NAME is never touched.
 TEST_P(RealArchiveTest, DuplicateNameFromTheMailer) {
-  MakeArchive("VN001012.01C", PacketBytes(), "VN001012.01C.1");
-  const std::string path = dir_ / "VN001012.01C.1";
-  const std::string archive = ReadFileBytes(path);
-  WriteFileBytes(dir_ / "VN001012.01C", "first");
-  UnpackResult u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
-  EXPECT_EQ(u.status, UnpackStatus::kRefused);
-  EXPECT_EQ(u.message, "the name VN001012.01C is in use");
-  EXPECT_EQ(ReadFileBytes(path), archive);
-  EXPECT_EQ(ReadFileBytes(dir_ / "VN001012.01C"), "first");
-
-  std::remove((dir_ / "VN001012.01C").c_str());
-  u = UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact);
+  MakeArchive("vn001012.01c", PacketBytes(), "VN001012.01C.1");
+  WriteFileBytes(dir_ / "VN001012.01C", "another realm's pending packet");
+  UnpackResult u = Unpack("VN001012.01C.1");
   EXPECT_EQ(u.status, UnpackStatus::kUnpacked) << u.message;
   EXPECT_TRUE(u.valid());
-  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C.1"});
-  EXPECT_EQ(ReadFileBytes(path), PacketBytes());
+  EXPECT_EQ(ListDir(dir_.path()),
+            (std::vector<std::string>{"VN001012.01C", "VN001012.01C.1"}));
+  EXPECT_EQ(ReadFileBytes(dir_ / "VN001012.01C.1"), PacketBytes());
+  EXPECT_EQ(ReadFileBytes(dir_ / "VN001012.01C"), "another realm's pending packet");
 }
 
-TEST_P(RealArchiveTest, LeftoverArchiveIsReplaced) {
+// A file of the archive's old work name is no leftover of this program:
+// compression never removes it.
+TEST_P(RealArchiveTest, ForeignFileOfTheWorkNameIsKept) {
   const std::string path = dir_ / "VN001012.01C";
   WriteFileBytes(path, PacketBytes());
-  const std::string leftover =
+  const std::string other =
       dir_ / ("VN001012." + std::string(ArchiveExtension(GetParam())));
-  WriteFileBytes(leftover, "not an archive");
+  WriteFileBytes(other, "not an archive");
   ASSERT_TRUE(CompressPacket(*fs_, *runner_, path, GetParam()).ok);
-  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
-  EXPECT_TRUE(
-      UnpackPacket(*fs_, *runner_, path, "01", NetIdMatch::kExact).valid());
+  EXPECT_EQ(ReadFileBytes(other), "not an archive");
+  EXPECT_TRUE(Unpack("VN001012.01C").valid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Archivers, RealArchiveTest,
                          ::testing::Values(ArchiveType::kZip,
                                            ArchiveType::kArj));
 
-// Stands in for the archivers: installed or not, and what a run does.
+// Stands in for the archivers: installed or not, what a run leaves in the
+// archive it is to make (the argument before the last), its exit status.
 class FakeRunner : public ProcessRunner {
  public:
   int Run(const std::vector<std::string>& argv, bool) override {
     runs.push_back(argv);
+    if (throws) throw FatalError(kErrDiskFull, "disk full");
+    if (!output.empty()) WriteFileBytes(argv[argv.size() - 2], output);
     return status;
   }
   bool Available(const std::string&) override { return installed; }
   std::vector<std::vector<std::string>> runs;
   bool installed = true;
   int status = 0;
+  std::string output;
+  bool throws = false;
 };
 
 TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
@@ -209,65 +240,208 @@ TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
   auto fs = NewPosixFileSystem();
   const std::string path = dir / "VN001012.01C";
   WriteFileBytes(path, PacketBytes());
+  const std::string whole = ZipOf({{"VN001012.01C", PacketBytes()}});
   struct Case {
     const char* what;
     bool installed;
     int status;
+    std::string output;
   };
   const Case cases[] = {
-      {"not installed", false, 0},
-      {"exit status", true, 12},
-      {"no archive made", true, 0},
+      {"not installed", false, 0, ""},
+      {"exit status", true, 12, whole.substr(0, 100)},
+      {"exit status, whole archive", true, 12, whole},
+      {"no archive made", true, 0, ""},
+      {"partial archive", true, 0, whole.substr(0, 100)},
+      {"another member", true, 0, ZipOf({{"VN001012.01D", PacketBytes()}})},
+      {"packet cut short", true, 0,
+       ZipOf({{"VN001012.01C", PacketBytes().substr(0, 84)}})},
   };
   for (const Case& c : cases) {
     FakeRunner runner;
     runner.installed = c.installed;
     runner.status = c.status;
+    runner.output = c.output;
     CompressResult r = CompressPacket(*fs, runner, path, ArchiveType::kZip);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.message.empty()) << c.what;
     EXPECT_EQ(runner.runs.size(), c.installed ? 1u : 0u) << c.what;
-    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"}) << c.what;
     EXPECT_EQ(ReadFileBytes(path), PacketBytes()) << c.what;
   }
+  FakeRunner runner;
+  runner.output = whole;
+  EXPECT_TRUE(CompressPacket(*fs, runner, path, ArchiveType::kZip).ok);
+  EXPECT_EQ(ReadFileBytes(path), whole);
+}
+
+// What a peer may put into a ZIP archive: every archive that is not one
+// regular, readable member of the packet's name within the size limit is
+// left exactly as it arrived, and nothing else appears in the directory.
+TEST(ArchiveTest, CraftedZipArchives) {
+  const std::string packet = PacketBytes();
+  std::string bad_crc = ZipOf({{"VN001012.01C", packet}});
+  bad_crc[bad_crc.find("Vardolin")] ^= 1;
+  const std::string big(kMaxPacketBytes + 1, '\0');
+  std::string big_plain = packet + std::string(kMaxPacketBytes, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    UnpackStatus want;
+  };
+  const Case cases[] = {
+      {"the packet", ZipOf({{"other", "x"}, {"vn001012.01c", packet}}), UnpackStatus::kUnpacked},
+      {"a symbolic link", ZipOf({{"VN001012.01C", "../out/VN001002.01A", ZipMember::kSymlink}}),
+       UnpackStatus::kRefused},
+      {"a directory", ZipOf({{"VN001012.01C/", "", ZipMember::kDirectory}}),
+       UnpackStatus::kRefused},
+      {"the name twice", ZipOf({{"VN001012.01C", packet}, {"vn001012.01c", packet}}),
+       UnpackStatus::kRefused},
+      {"a bad CRC", bad_crc, UnpackStatus::kFailed},
+      {"cut short", ZipOf({{"VN001012.01C", packet}}).substr(0, 120), UnpackStatus::kFailed},
+      {"not a zip at all", "PK\x03\x04 zip bytes", UnpackStatus::kFailed},
+      {"inflates beyond the limit", ZipOf({{"VN001012.01C", packet + big}}, true),
+       UnpackStatus::kTooLarge},
+      {"a plain packet beyond the limit", big_plain, UnpackStatus::kTooLarge},
+      {"only another member", ZipOf({{"VN001012.01D", packet}}), UnpackStatus::kNotPacket},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    TempDir work;
+    auto fs = NewPosixFileSystem();
+    const std::string path = dir / "VN001012.01C";
+    WriteFileBytes(path, c.bytes);
+    FakeRunner runner;
+    UnpackResult u = UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, work.path());
+    EXPECT_EQ(u.status, c.want) << u.message;
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+    EXPECT_EQ(ReadFileBytes(path), c.want == UnpackStatus::kUnpacked ? packet : c.bytes);
+    if (c.want != UnpackStatus::kUnpacked && c.want != UnpackStatus::kNotPacket) {
+      EXPECT_FALSE(u.message.empty());
+    }
+  }
+}
+
+// The external ARJ program behind the same checks: a failure or a throw
+// while it runs leaves the archive as it came and the work directory empty.
+TEST(ArchiveTest, ArjFailuresLeaveTheArchive) {
+  auto real = NewPosixProcessRunner();
+  if (!real->Available("arj")) GTEST_SKIP() << "arj not installed";
+  TempDir dir;
+  TempDir work;
+  auto fs = NewPosixFileSystem();
+  const std::string path = dir / "VN001012.01C";
+  WriteFileBytes(path, PacketBytes());
+  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj).ok);
+  const std::string archive = ReadFileBytes(path);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    bool throws;
+    UnpackStatus want;
+    size_t runs;
+  };
+  const Case cases[] = {
+      {"exit status", archive, 2, false, UnpackStatus::kFailed, 1},
+      {"no member extracted", archive, 0, false, UnpackStatus::kFailed, 1},
+      {"headers cut short", archive.substr(0, 70), 0, false, UnpackStatus::kFailed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(path, c.bytes);
+    FakeRunner runner;
+    runner.status = c.status;
+    UnpackResult u = UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, work / "w");
+    EXPECT_EQ(u.status, c.want);
+    EXPECT_FALSE(u.message.empty());
+    EXPECT_EQ(runner.runs.size(), c.runs);
+    EXPECT_EQ(ReadFileBytes(path), c.bytes);
+    EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  }
+  WriteFileBytes(path, archive);
+  FakeRunner throwing;
+  throwing.throws = true;
+  EXPECT_THROW(UnpackPacket(*fs, throwing, path, "01", NetIdMatch::kExact, work / "w"),
+               FatalError);
+  EXPECT_EQ(ReadFileBytes(path), archive);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_TRUE(ListDir(work / "w").empty());
 }
 
 TEST(ArchiveTest, ArchivesThatAreNotUnpacked) {
   struct Case {
     const char* name;
     bool installed;
-    const char* other;  // a file already in the directory
     UnpackStatus want;
   };
+  const std::string arj = std::string("\x60\xEA", 2) + "arj bytes";
   const Case cases[] = {
-      {"VN001012.01C", false, nullptr, UnpackStatus::kNoArchiver},
-      {"VN001012.01C", true, "vn001012.ZIP", UnpackStatus::kRefused},
-      {"-d.01C", true, nullptr, UnpackStatus::kRefused},
-      {"@list.01C", true, nullptr, UnpackStatus::kRefused},
-      {"vn*.01C", true, nullptr, UnpackStatus::kRefused},
-      {"vn?1.01C", true, nullptr, UnpackStatus::kRefused},
-      {"vn[1].01C", true, nullptr, UnpackStatus::kRefused},
-      {"1.zi", true, nullptr, UnpackStatus::kRefused},  // no work name
-      {"VN001012.ziP", true, nullptr, UnpackStatus::kRefused},  // is its own
+      {"-d.01C", true, UnpackStatus::kRefused},
+      {"@list.01C", true, UnpackStatus::kRefused},
+      {"vn*.01C", true, UnpackStatus::kRefused},
+      {"vn?1.01C", true, UnpackStatus::kRefused},
+      {"vn[1].01C", true, UnpackStatus::kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     auto fs = NewPosixFileSystem();
     const std::string path = dir / c.name;
-    WriteFileBytes(path, "PK\x03\x04 zip bytes");
-    if (c.other) WriteFileBytes(dir / c.other, "someone else's");
+    WriteFileBytes(path, arj);
     FakeRunner runner;
     runner.installed = c.installed;
-    UnpackResult u = UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact);
+    UnpackResult u = UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w");
     EXPECT_EQ(u.status, c.want);
-    EXPECT_EQ(u.type, ArchiveType::kZip);
+    EXPECT_EQ(u.type, ArchiveType::kArj);
     EXPECT_FALSE(u.valid());
     EXPECT_FALSE(u.message.empty());
     EXPECT_TRUE(runner.runs.empty());
-    EXPECT_EQ(ReadFileBytes(path), "PK\x03\x04 zip bytes");
+    EXPECT_EQ(ReadFileBytes(path), arj);
+  }
+}
+
+// Archives an earlier version left under their work names when it was
+// killed while unpacking: its own get their packet names back.
+TEST(ArchiveTest, WorkNamedArchivesGetTheirNamesBack) {
+  const std::string packet = PacketBytes();
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    const char* other;  // a file already in the directory
+    const char* want;   // the archive's name afterwards
+  };
+  const Case cases[] = {
+      {"own archive", "VN002001.zip", ZipOf({{"VN002001.01A", packet}}), nullptr,
+       "VN002001.01A"},
+      {"name taken", "VN002001.zip", ZipOf({{"VN002001.01A", packet}}), "vn002001.01a",
+       "VN002001.zip"},
+      {"another member", "VN002001.zip", ZipOf({{"readme.txt", packet}}), nullptr,
+       "VN002001.zip"},
+      {"another net id", "VN002001.zip", ZipOf({{"VN002001.02A", packet}}), nullptr,
+       "VN002001.zip"},
+      {"not its work name", "VN002002.zip", ZipOf({{"VN002001.01A", packet}}), nullptr,
+       "VN002002.zip"},
+      {"two members", "VN002001.zip",
+       ZipOf({{"VN002001.01A", packet}, {"VN002001.01B", packet}}), nullptr, "VN002001.zip"},
+      {"a link", "VN002001.zip", ZipOf({{"VN002001.01A", "x", ZipMember::kSymlink}}), nullptr,
+       "VN002001.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto fs = NewPosixFileSystem();
+    WriteFileBytes(dir / c.name, c.bytes);
+    if (c.other) WriteFileBytes(dir / c.other, "pending");
+    const std::vector<RenamedArchive> r = RecoverWorkNamedArchives(
+        *fs, dir.path(), [](const std::string& n) { return WildcardMatch("vn*.01*", n); });
+    EXPECT_EQ(r.size(), std::string(c.want) != c.name ? 1u : 0u);
+    EXPECT_EQ(ReadFileBytes(dir / c.want), c.bytes);
     if (c.other) {
-      EXPECT_EQ(ReadFileBytes(dir / c.other), "someone else's");
+      EXPECT_EQ(ReadFileBytes(dir / c.other), "pending");
     }
   }
 }
@@ -278,7 +452,7 @@ TEST(ArchiveTest, PlainPacketIsOnlyChecked) {
   FakeRunner runner;
   WriteFileBytes(dir / "vn001012.01c", PacketBytes());
   UnpackResult u = UnpackPacket(*fs, runner, dir / "VN001012.01C", "01",
-                                NetIdMatch::kExact);
+                                NetIdMatch::kExact, dir / "w");
   EXPECT_EQ(u.status, UnpackStatus::kPlain);
   EXPECT_TRUE(u.valid());
   EXPECT_TRUE(runner.runs.empty());
@@ -294,7 +468,7 @@ TEST(ArchiveTest, CommandPathsAreQualified) {
   CompressPacket(*fs, runner, dir / "VN001012.01C", ArchiveType::kZip);
   ASSERT_EQ(runner.runs.size(), 2u);
   EXPECT_EQ(runner.runs[0].back(), "./VN001012.01C");
-  EXPECT_EQ(runner.runs[0][runner.runs[0].size() - 2], "./VN001012.arj");
+  EXPECT_EQ(runner.runs[0][runner.runs[0].size() - 2], "./~VN001012.01C");
   EXPECT_EQ(runner.runs[1].back(), dir / "VN001012.01C");
   EXPECT_EQ(CommandText({"arj", "e", "x"}), "arj e x");
 }

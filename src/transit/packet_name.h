@@ -16,6 +16,12 @@ namespace vardolin {
 std::string PacketFileName(int64_t own_record, int64_t destination_record,
                            std::string_view net_id, char letter);
 
+// Whether `name` is a name PacketFileName gives a packet of the realm of
+// record `own_record` (any destination record and letter; letters compared
+// without regard to case).
+bool IsOwnPacketName(std::string_view name, int64_t own_record,
+                     std::string_view net_id);
+
 // The PacketSeq value of a node's next packet: the code of the letter after
 // the stored one, "A" after "Z" and from any stored code outside "A".."Z".
 int16_t NextPacketSeq(int16_t stored);

@@ -39,6 +39,15 @@ void Dispatch(VnetinRun& run) {
     case kIncomingMissive:
       IncomingMissive(run);
       break;
+    case kItemReturns:
+      ItemReturns(run);
+      break;
+    case kAgentLocation:
+      AgentLocation(run);
+      break;
+    case kReturningMitInfo:
+      ReturningMitInfo(run);
+      break;
     case kReconRequest:
       ReconRequest(run);
       break;
@@ -59,6 +68,48 @@ void Dispatch(VnetinRun& run) {
       break;
     case kIncomingInvasion:
       IncomingInvasion(run);
+      break;
+    case kNodeFileUpdate:
+      NodeFileUpdate(run);
+      break;
+    case kIndexFileUpdate:
+      IndexFileUpdate(run);
+      break;
+    case kTimePollRequest:
+      TimePollRequest(run);
+      break;
+    case kTimePollResponse:
+      TimePollResponse(run);
+      break;
+    case kWormTransit:
+      WormArrived(run);
+      break;
+    case kWormResponse:
+      WormResponse(run);
+      break;
+    case kRoutingInfoRequest:
+      RoutingInfoRequest(run);
+      break;
+    case kRoutingResponse:
+      RoutingResponse(run);
+      break;
+    case kGameResetRequest:
+      GameResetRequest(run);
+      break;
+    case kGameResetCancel:
+      GameResetCancel(run);
+      break;
+    case kCoordinatorMessage:
+      CoordinatorMessage(run);
+      break;
+    case kSelfCorrectionRequest:
+      SelfCorrectionRequest(run);
+      break;
+    case kSelfCorrectionResponse:
+      SelfCorrectionResponse(run);
+      break;
+    case kRealmReset:
+      RealmReset(run);
       break;
     default:
       break;

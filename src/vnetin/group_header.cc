@@ -1,6 +1,9 @@
 // Group header records: processed flags, alias translation, the
 // destination test, and groups for other realms copied on.
 
+#include <limits>
+#include <string>
+
 #include "data/coding.h"
 #include "data/node_index.h"
 #include "data/number_text.h"
@@ -15,10 +18,8 @@ constexpr size_t kOriginOffset = 6;
 constexpr size_t kDestinationOffset = 12;
 constexpr size_t kRedirectOffset = 18;
 constexpr int32_t kWormAwayDays = 10;
-
-std::string PrintedAddress(const NodeAddress& a) {
-  return NumberAsPrinted(a.zone) + ":" + NumberAsPrinted(a.net) + "/" + NumberAsPrinted(a.node);
-}
+// Records an int16 record count can number.
+constexpr int64_t kMaxTransitRecords = std::numeric_limits<int16_t>::max();
 
 bool IsProcessed(const std::string& rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
 
@@ -65,7 +66,7 @@ void TranslateAliases(VnetinRun& run) {
     if (!used) continue;
     changed = true;
     Log(run, "      Alias used for inbound transit : " + std::string("      ") +
-                 PrintedAddress(alias.From()) + " --> " + PrintedAddress(alias.To()));
+                 AddressAsNumbers(alias.From()) + " --> " + AddressAsNumbers(alias.To()));
   }
   if (!changed) return;
   EncodeAddress(&rec, kOriginOffset, origin);
@@ -107,6 +108,35 @@ void StartLocalGroup(VnetinRun& run) {
   run.applying_group = true;
 }
 
+// The local transit file counts its records in 16 bits: a group is copied
+// whole or not at all. One that could never fit is refused and marked, so
+// that it stops no later run; one that does not fit until VNETOUT has
+// emptied the file keeps its packet for the next run.
+bool GroupFits(VnetinRun& run) {
+  int64_t last = run.R;
+  while (last + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, last + 1)) ++last;
+  const int64_t records = last - run.R + 1;
+  if (records <= kMaxTransitRecords - run.TransitCount) return true;
+  std::string line;
+  if (records > kMaxTransitRecords - 1) {
+    line = "   Group at record " + Digits(run.R) + " of " + run.packet_path + " holds " +
+           Digits(records) + " records, more than a transit file can take - refused.";
+    MarkGroupProcessed(run);
+    run.R = last;
+  } else {
+    line = "   Group at record " + Digits(run.R) + " of " + run.packet_path + " holds " +
+           Digits(records) + " records, more than the local transit file has room for - " +
+           "the packet is kept for the next run.";
+    run.packet_kept = true;
+    run.R = run.PacketCount;
+  }
+  run.console.SetColor(kLightRed);
+  run.console.PrintLine(line);
+  run.console.SetColor(kGrey);
+  Log(run, line);
+  return false;
+}
+
 // Copies the group at R unchanged into the local transit file; a worm that
 // has been away too long is turned round and sent home instead.
 void PassOn(VnetinRun& run) {
@@ -117,12 +147,18 @@ void PassOn(VnetinRun& run) {
   c.SetColor(kGrey);
   run.applying_group = false;
 
+  if (!GroupFits(run)) return;
+
   bool send_home = false;
+  bool worm = false;
+  std::string worm_id;
   if (run.R + 1 <= run.PacketCount) {
     run.packet->Read(run.R + 1);
     const std::string& next = run.packet->buffer();
     if (DecodeInt16(next, 0) == kWormTransit) {
       c.PrintLine("     A Worm is crawling through your system ...");
+      worm = true;
+      worm_id = next.substr(14, 4);
       // Day numbers from another realm: compared wide, so garbage cannot
       // overflow.
       const int64_t launched = DecodeInt32(next, 8);
@@ -156,6 +192,9 @@ void PassOn(VnetinRun& run) {
     AppendTransit(run);
   }
   MarkGroupProcessed(run);
+  // A worm turned round is no longer passing through: a stage added to it
+  // would read at home as a worm arriving, and be sent out again.
+  if (worm && !send_home) WormPassThrough(run, worm_id);
 }
 
 }  // namespace

@@ -36,35 +36,60 @@ void ReportInvalid(VnetinRun& run, const std::string& full, const PacketCheck& c
   c.SetColor(kGrey);
 }
 
-// A packet that cannot be unpacked is left as it came, reported, and taken
+// A packet that cannot be taken is left as it came, reported, and taken
 // again by the next run (when an archiver has been installed, say).
-void ReportNotUnpacked(VnetinRun& run, const std::string& full, const std::string& why) {
-  const std::string line = "   " + full + " could not be unpacked (" + why + ") - bypassed.";
+void ReportNotTaken(VnetinRun& run, const std::string& line) {
   run.console.SetColor(kLightRed);
   run.console.PrintLine(line);
   run.console.SetColor(kGrey);
   Log(run, line);
 }
 
+// Where an ARJ member is extracted: a directory of the program's own.
+std::string ArchiveWorkDir(VnetinRun& run) {
+  return Trim(run.config.WorkPath) + "vnetin.arc";
+}
+
 bool CheckPacket(VnetinRun& run, const std::string& full) {
   Console& c = run.console;
   c.PrintLine("   Checking for compression scheme ...");
-  UnpackResult u = UnpackPacket(run.fs, run.processes, full, run.NetId, NetIdMatch::kIgnoreCase);
+  UnpackResult u = UnpackPacket(run.fs, run.processes, full, run.NetId,
+                                NetIdMatch::kIgnoreCase, ArchiveWorkDir(run));
   if (u.type == ArchiveType::kNone) {
+    if (u.status == UnpackStatus::kTooLarge) {
+      ReportNotTaken(run, "   " + full + " is " + u.message + " - bypassed.");
+      return false;
+    }
     c.PrintLine("   Not Compressed. Proceeding.");
   } else {
-    if (u.status == UnpackStatus::kNoArchiver || u.status == UnpackStatus::kRefused) {
-      ReportNotUnpacked(run, full, u.message);
+    if (u.status != UnpackStatus::kUnpacked && u.status != UnpackStatus::kNotPacket) {
+      ReportNotTaken(run, "   " + full + " could not be unpacked (" + u.message + ") - bypassed.");
       return false;
     }
     c.PrintLine("   Decompression complete.");
     if (!u.check.exists) {
-      ReportNotUnpacked(run, full, "the archive held no packet of that name");
+      ReportNotTaken(run, "   " + full +
+                              " could not be unpacked (the archive held no packet of that "
+                              "name) - bypassed.");
       return false;
     }
   }
   if (!u.check.valid()) ReportInvalid(run, full, u.check);
   return u.valid();
+}
+
+// An archive an earlier version left under its work name when it was
+// killed while unpacking gets its packet name back, so the scan takes it.
+void RecoverWorkNames(VnetinRun& run) {
+  const std::string mask = InboundPacketMask(run.NetId);
+  for (const RenamedArchive& r :
+       RecoverWorkNamedArchives(run.fs, run.InboundPath, [&](const std::string& name) {
+         return WildcardMatch(mask, name);
+       })) {
+    const std::string line = "   " + run.InboundPath + r.from + " renamed back to " + r.to + ".";
+    run.console.PrintLine(line);
+    Log(run, line);
+  }
 }
 
 std::vector<std::string> ValidPackets(VnetinRun& run) {
@@ -83,7 +108,8 @@ std::vector<std::string> ValidPackets(VnetinRun& run) {
   return valid;
 }
 
-void WalkPacket(VnetinRun& run, const std::string& full) {
+// Whether the packet has been walked to its end (and may be deleted).
+bool WalkPacket(VnetinRun& run, const std::string& full) {
   run.CurrentModule = "ProcessInbound";
   Console& c = run.console;
   c.SetColor(kYellow);
@@ -104,6 +130,7 @@ void WalkPacket(VnetinRun& run, const std::string& full) {
 
   run.HeaderSeen = false;
   run.applying_group = false;
+  run.packet_kept = false;
   run.GroupHeaderRec = 0;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
     c.SetColor(kWhite);
@@ -122,9 +149,10 @@ void WalkPacket(VnetinRun& run, const std::string& full) {
   // The group being applied is complete at the end of its packet: marked
   // now, a run stopped while a later packet is read does not apply it
   // again.
-  if (run.HeaderSeen) MarkGroupProcessed(run);
+  if (run.HeaderSeen && !run.packet_kept) MarkGroupProcessed(run);
   run.packet.reset();
   run.applying_group = false;
+  return !run.packet_kept;
 }
 
 void NormalEnd(VnetinRun& run) {
@@ -146,6 +174,7 @@ void ProcessInbound(VnetinRun& run) {
   run.console.PrintLine(scanning);
   Log(run, scanning);
 
+  RecoverWorkNames(run);
   const std::vector<std::string> valid = ValidPackets(run);
   const std::string found =
       "   " + Digits(static_cast<int64_t>(valid.size())) + " file(s) found in inbound directory.";
@@ -157,10 +186,12 @@ void ProcessInbound(VnetinRun& run) {
     NormalEnd(run);
     return;
   }
-  for (const std::string& full : valid) WalkPacket(run, full);
+  std::vector<std::string> walked;
+  for (const std::string& full : valid)
+    if (WalkPacket(run, full)) walked.push_back(full);
 
   run.CurrentModule = "DeleteInbound";
-  for (const std::string& full : valid) {
+  for (const std::string& full : walked) {
     run.fs.Remove(full);
     Log(run, "Inbound " + full + " deleted.");
   }

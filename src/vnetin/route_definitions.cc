@@ -77,6 +77,10 @@ void LoadAliasTable(VnetinRun& run) {
     run.keyboard.Pause(1);
     Log(run, "   Alias file (valias.dat) not found. Initialised OK.");
   }
+  ReloadAliasTable(run);
+}
+
+void ReloadAliasTable(VnetinRun& run) {
   run.AliasTable.clear();
   for (int n = 1; n <= AliasRecord::kRecordCount; ++n) {
     run.alias->Read(n);

@@ -108,6 +108,10 @@ struct VnetinRun {
   // realm that is being applied (false before the first group header and
   // after a group that was copied on or skipped as processed).
   bool applying_group = false;
+  // The walk stopped in front of a group the local transit file cannot
+  // take before VNETOUT has sent what it holds: the packet stays, that
+  // group and those after it unmarked, for the next run.
+  bool packet_kept = false;
   TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
   std::string OriginText;
   std::string DestinationText;

@@ -94,7 +94,7 @@ void FindUserByHandle(VnetinRun& run, std::string_view handle) {
 
 void SetReturnAddress(VnetinRun& run, TransitHeader* header) {
   run.CurrentModule = "SetReturnAddress";
-  header->Origin = run.Local;
+  header->Origin = ConfiguredAddress(run);  // a directive may have changed it
   header->Destination = run.GroupHeader.Origin;
   header->Redirect = NodeAddress{};
 }

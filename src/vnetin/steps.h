@@ -22,6 +22,8 @@ void CloseAll(VnetinRun& run);
 // route_definitions.cc. False when a validity check stops the run.
 bool LoadRouteDefinitions(VnetinRun& run);
 void LoadAliasTable(VnetinRun& run);
+// AliasTable read again from VALIAS.DAT: its used records in record order.
+void ReloadAliasTable(VnetinRun& run);
 
 // inbound_scan.cc. The scan, the walk of every valid packet, their
 // deletion and the normal end.
@@ -39,6 +41,11 @@ void Dispatch(VnetinRun& run);
 // missives.cc. Record run.R is a missive (type 9).
 void IncomingMissive(VnetinRun& run);
 
+// Handlers of the record in the packet buffer at run.R, one per type.
+// item_returns.cc: type 14. agent_reports.cc: types 43 and 45.
+void ItemReturns(VnetinRun& run);
+void AgentLocation(VnetinRun& run);
+void ReturningMitInfo(VnetinRun& run);
 // recon.cc. Types 2 and 3; the response reads on to the end of its group.
 void ReconRequest(VnetinRun& run);
 void ReconResponse(VnetinRun& run);
@@ -49,6 +56,44 @@ void InvasionOrders(VnetinRun& run);
 void DefenceDeployment(VnetinRun& run);
 // invasion_combat.cc. Type 12, fought with battle.h.
 void IncomingInvasion(VnetinRun& run);
+// Network records. Each handles record run.R of the group being applied;
+// those that take the records of their type that follow leave run.R at the
+// last one. node_list_updates.cc: types 20, 31.
+void NodeFileUpdate(VnetinRun& run);
+void IndexFileUpdate(VnetinRun& run);
+// self_correction.cc: types 40, 41.
+void SelfCorrectionRequest(VnetinRun& run);
+void SelfCorrectionResponse(VnetinRun& run);
+// diagnostics.cc: types 22, 23, 32, 33, 35, 36, and the stages a worm
+// passing on gets here (called by the group header handling).
+void TimePollRequest(VnetinRun& run);
+void TimePollResponse(VnetinRun& run);
+void WormArrived(VnetinRun& run);
+void WormResponse(VnetinRun& run);
+void WormPassThrough(VnetinRun& run, const std::string& worm_id);
+void RoutingInfoRequest(VnetinRun& run);
+void RoutingResponse(VnetinRun& run);
+// game_resets.cc: types 37, 38, 39, 44.
+void GameResetRequest(VnetinRun& run);
+void GameResetCancel(VnetinRun& run);
+void RealmReset(VnetinRun& run);
+void CoordinatorMessage(VnetinRun& run);
+// network_services.cc. A reply group header (SetReturnAddress, kind 0,
+// gender "-") appended to the local transit file; returns its checksum.
+int32_t AppendReplyGroup(VnetinRun& run, std::string_view text1, std::string_view text2);
+// A new index record at IndexCount + 1 (the bytes no field covers 0);
+// returns its number.
+int16_t AppendIndexRecord(VnetinRun& run, const IndexRecord& r);
+// Configuration record 1 read again, and written back (run.config follows).
+ConfigRecord ReadConfigRecord(VnetinRun& run);
+void WriteConfigRecord(VnetinRun& run, const ConfigRecord& config);
+// This realm's address as configured now (a directive may change it).
+NodeAddress ConfiguredAddress(const VnetinRun& run);
+// Date text + " - " + time text.
+std::string NowStamp(VnetinRun& run);
+// Appends lines to a text file, opened for them.
+void AppendTextLines(VnetinRun& run, const std::string& path,
+                     const std::vector<std::string>& lines);
 
 // services.cc
 void Status(VnetinRun& run, std::string_view text);

@@ -68,14 +68,16 @@ void SummaryAndCompression(VnetoutRun& run) {
       run.Show("No outbounds to compress.");
       continue;
     }
+    const std::string path = run.outbound_prefix + packet->file_name;
     const CompressResult r =
-        CompressPacket(run.fs(), *run.platform.processes,
-                       run.outbound_prefix + packet->file_name, type);
+        CompressPacket(run.fs(), *run.platform.processes, path, type);
     if (r.ok) {
       run.Show("OK.");
     } else {
       // The packet stays uncompressed, whole, and is sent as it is.
-      run.Show("not compressed: " + r.message + ".");
+      run.Show("");
+      if (!run.log) run.log = std::make_unique<TextFile>(run.fs(), "VNet.Log");
+      run.ShowAndLog("   " + path + " not compressed: " + r.message + ".");
     }
   }
   run.index.reset();

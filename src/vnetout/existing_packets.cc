@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/coding.h"
 #include "data/number_text.h"
 #include "transit/archive.h"
 #include "transit/packet_name.h"
@@ -18,7 +19,8 @@ bool CheckPacket(VnetoutRun& run, const std::string& path) {
   run.Show("   Checking " + path + " for compression. ");
   const UnpackResult r = UnpackPacket(
       run.fs(), *run.platform.processes, path, run.config.NetId,
-      NetIdMatch::kExact, [&](const std::vector<std::string>& argv) {
+      NetIdMatch::kExact, Trim(run.config.WorkPath) + "vnetout.arc",
+      [&](const std::vector<std::string>& argv) {
         if (argv.empty() || argv[0] != "arj") return;
         run.Show("unARJing " + CommandText(argv));
       });
@@ -27,17 +29,16 @@ bool CheckPacket(VnetoutRun& run, const std::string& path) {
       run.Show("   Not Compressed. ");
       break;
     case UnpackStatus::kUnpacked:
-    case UnpackStatus::kRestored:
+    case UnpackStatus::kNotPacket:
       run.Show("   Decompression complete.");
       break;
-    case UnpackStatus::kNoArchiver:
-    case UnpackStatus::kRefused:
+    default:
       // Left as found; a new packet for its node takes another name.
       run.ShowAndLog("   " + path + " cannot be unpacked: " + r.message +
                      ". File bypassed.");
       return false;
   }
-  if (r.status == UnpackStatus::kRestored && !r.check.exists) {
+  if (r.status == UnpackStatus::kNotPacket && !r.check.exists) {
     run.Show("   " + path + " held no packet. File bypassed.");
     return false;
   }
@@ -53,12 +54,24 @@ bool CheckPacket(VnetoutRun& run, const std::string& path) {
   return r.valid();
 }
 
+// A packet of this realm that a killed compression left under the
+// archive's work name gets its name back before the packets are listed.
+void RecoverStrandedArchives(VnetoutRun& run) {
+  for (const RenamedArchive& r : RecoverWorkNamedArchives(
+           run.fs(), run.outbound_prefix, [&](const std::string& name) {
+             return IsOwnPacketName(name, run.home_record, run.config.NetId);
+           }))
+    run.ShowAndLog("   " + run.outbound_prefix + r.from + " renamed back to " +
+                   r.to + ".");
+}
+
 }  // namespace
 
 void TakeStockOfPackets(VnetoutRun& run) {
   Status(run, "Outbound Processing ...");
   run.current_module = "MAIN";
   run.Show("   Verifying outbound files for net id : " + run.config.NetId);
+  RecoverStrandedArchives(run);
   for (const std::string& name :
        run.fs().Find(run.outbound_prefix, kOutboundPacketMask)) {
     if (!CheckPacket(run, run.outbound_prefix + name)) continue;

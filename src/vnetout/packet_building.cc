@@ -50,6 +50,9 @@ OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
 
   const std::string path = run.outbound_prefix + name;
   run.ShowAndLog("   Creating new outbound " + path);
+  // The attach first: a run stopped between the two leaves a message for a
+  // missing file, never a packet that no message hands to the mailer.
+  WriteFileAttach(run, name, rec.Address(), rec.MailType, rec.NodeFlag);
   OutboundPacket packet;
   packet.file_name = name;
   packet.destination = rec.Address();
@@ -60,7 +63,6 @@ OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
       .Encode(&packet.file->buffer());
   packet.file->Write(1);
   run.packets.push_back(std::move(packet));
-  WriteFileAttach(run, name, rec.Address(), rec.MailType, rec.NodeFlag);
   return run.packets.back();
 }
 

@@ -2,12 +2,14 @@
 // (or the coordinator) writes it: the group header, then one payload
 // record of the given type, written through the file's one record buffer.
 
+#include <cstdio>
 #include <set>
 #include <string>
 
 #include "data/coding.h"
 #include "data/config_record.h"
 #include "data/julian.h"
+#include "data/node_index.h"
 #include "platform/cp437.h"
 #include "platform/record_file.h"
 #include "transit/payload_layouts.h"
@@ -33,7 +35,10 @@ const char kActUsage[] =
     "                      2 declaration, 4 agent kill, 5 alias-eligible\n"
     "  --line TEXT         type 9 (missive): a text line; repeatable\n"
     "  --fields            list the fields of TYPE and write nothing\n"
-    "The header's date and time are the clock's (VARDOLIN_NOW fixes them).\n";
+    "The header's date and time are the clock's (VARDOLIN_NOW fixes them).\n"
+    "A worm (type 32) starts from this realm's index record, dated now, with an\n"
+    "id from the time of day and the text \"Worm001Sent from Z:N/N\", unless\n"
+    "WriterRec, Date, Time, WormId (8 hex digits) or Text are given.\n";
 
 namespace {
 
@@ -41,7 +46,9 @@ namespace {
 // programs write; the rest only the network programs themselves write.
 const std::set<int16_t> kWritableTypes = {2,  4,  5,  6,  7,  8,  9,  11, 15, 16,
                                           17, 18, 19, 20, 21, 24, 25, 26, 27, 28,
-                                          29, 30, 31, 32, 34, 35, 37, 38, 39, 42, 44};
+                                          29, 30, 31, 32, 34, 35, 37, 38, 39, 42, 44,
+                                          // the daily requests of the maintenance run
+                                          22, 40};
 
 constexpr int16_t kMissive = 9;
 constexpr int16_t kMissiveLine = 10;
@@ -137,6 +144,20 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
     SetByName(*layout, &payload, "Time", std::to_string(h.Time));
     SetByName(*layout, &payload, "MsgStatus", "1");
     SetByName(*layout, &payload, "Word43", "1");
+  }
+  if (type == kWormTransit) {
+    // A worm as a trace is launched: from this realm's index record, now,
+    // with an id of its own.
+    RecordFile index(fs, root + Trim(cfg.DataPath) + IndexRecord::kFileName,
+                     IndexRecord::kRecordSize);
+    SetByName(*layout, &payload, "WriterRec", std::to_string(FindNode(index, h.Origin)));
+    SetByName(*layout, &payload, "Date", std::to_string(h.Date));
+    SetByName(*layout, &payload, "Time", std::to_string(h.Time));
+    char id[8];
+    std::snprintf(id, sizeof id, "%04X",
+                  static_cast<unsigned>((now.hour * 3600 + now.minute * 60 + now.second) & 0xFFFF));
+    payload.replace(14, 4, id, 4);
+    SetByName(*layout, &payload, "Text", "Worm001Sent from " + AddressText(h.Origin));
   }
   for (size_t i = 2; i < pos.size(); ++i) {
     size_t eq = pos[i].find('=');

@@ -9,6 +9,7 @@
 #include "data/config_record.h"
 #include "data/index_record.h"
 #include "platform/platform.h"
+#include "tests/support/zip_maker.h"
 #include "tests/vnetin/network.h"
 
 namespace vardolin::testing {
@@ -212,6 +213,134 @@ TEST(VnetinScan, ArchiveThatHoldsNoPacketIsBypassedAndTheRunGoesOn) {
   }
 }
 
+// What a hostile or broken peer may send as a compressed packet: nothing
+// of it is applied, it stays exactly as it arrived, the run says why, and
+// a valid packet beside it is applied. Nothing outside the inbound is
+// touched (the link points at the realm's own outbound packet).
+TEST(VnetinScan, HostileArchivesAreLeftAsTheyArrived) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::string packet = MissivePacket(net, "vn002001.01a");
+  std::filesystem::remove(net.A("inbound/vn002001.01a"));
+  const std::string outbound = "outbound/VN001002.01A";
+  WriteFileBytes(net.A(outbound), FileHeader());
+  std::string bad_crc = ZipOf({{"vn002001.01a", packet}});
+  bad_crc[bad_crc.find("Packed greetings")] ^= 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* why;  // in the line that reports it
+  };
+  const Case cases[] = {
+      {"a bad CRC", bad_crc, "damaged member"},
+      {"cut short", ZipOf({{"vn002001.01a", packet}}).substr(0, 200), "damaged"},
+      {"a symbolic link",
+       ZipOf({{"vn002001.01a", "../" + outbound, ZipMember::kSymlink}}), "not a regular file"},
+      {"inflates beyond the limit",
+       ZipOf({{"vn002001.01a", packet + std::string(9 << 20, '\0')}}, true),
+       "unpacks to more than 8388608 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(net.A("inbound/vn002001.01a"), c.bytes);
+    WriteFileBytes(net.A("inbound/vn002002.01a"), FileHeader());
+    RunResult r = net.RunA();
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(InboundNames(net), std::vector<std::string>{"vn002001.01a"});
+    EXPECT_EQ(ReadFileBytes(net.A("inbound/vn002001.01a")), c.bytes);
+    EXPECT_EQ(ReadFileBytes(net.A(outbound)), FileHeader());
+    EXPECT_TRUE(net.Messages().empty());
+    const std::vector<std::string> log = net.LogLines();
+    const auto line = std::find_if(log.rbegin(), log.rend(), [](const std::string& l) {
+      return l.starts_with("   inbound/vn002001.01a could not be unpacked (");
+    });
+    ASSERT_NE(line, log.rend());
+    EXPECT_NE(line->find(c.why), std::string::npos) << *line;
+    EXPECT_TRUE(line->ends_with(") - bypassed.")) << *line;
+    EXPECT_NE(r.out.find(*line), std::string::npos);
+    EXPECT_TRUE(HasRun(log, {"   1 file(s) found in inbound directory."}));
+  }
+  // A plain packet beyond the limit is not walked either.
+  std::filesystem::remove(net.A("inbound/vn002001.01a"));
+  const std::string big = packet + std::string(8 << 20, 'x');
+  WriteFileBytes(net.A("inbound/vn002003.01a"), big);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ReadFileBytes(net.A("inbound/vn002003.01a")), big);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"   inbound/vn002003.01a is larger than 8388608 bytes - bypassed."}));
+  EXPECT_TRUE(net.Messages().empty());
+}
+
+// An archive an earlier version left under its work name when it was
+// killed while unpacking gets its packet name back and is applied; later
+// packets of that node are taken as ever.
+TEST(VnetinScan, WorkNamedArchiveGetsItsNameBackAndIsApplied) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::string packet = MissivePacket(net, "VN002001.01A");
+  std::filesystem::remove(net.A("inbound/VN002001.01A"));
+  WriteFileBytes(net.A("inbound/VN002001.zip"), ZipOf({{"VN002001.01A", packet}}));
+  WriteFileBytes(net.A("inbound/VN002001.01B"), ZipOf({{"VN002001.01B", FileHeader()}}));
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(HasRun(net.LogLines(), {"   inbound/VN002001.zip renamed back to VN002001.01A.",
+                                      "   2 file(s) found in inbound directory."}));
+  EXPECT_TRUE(InboundNames(net).empty());
+  EXPECT_EQ(net.Messages().size(), 1u);
+}
+
+// The local transit file numbers its records in 16 bits: a group passing
+// through is copied whole or not at all. One that no transit file can take
+// is refused for good and the packets after it are applied; one that only
+// finds the file too full keeps its packet until VNETOUT has emptied it.
+TEST(VnetinGroups, GroupTooLargeForTheTransitFileIsNeverCopiedInPart) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::string local = HeaderRecord(GroupTo({1, 100, 1})) + MissiveTo("Ann") + Line("hi");
+  auto passing = [](int records) {
+    std::string g = HeaderRecord(GroupTo({1, 100, 3}));
+    for (int i = 1; i < records; ++i) g += Record(2);
+    return g;
+  };
+  net.RunA();  // writes the local transit file's header
+  const std::string transit_header = ReadFileBytes(net.A("data/Vtransit.dat"));
+  ASSERT_EQ(transit_header.size(), 84u);
+
+  WriteFileBytes(net.A("inbound/vn003001.01a"), FileHeader() + passing(32767) + local);
+  WriteFileBytes(net.A("inbound/vn003002.01a"), FileHeader() + local);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")), transit_header);
+  EXPECT_TRUE(InboundNames(net).empty());
+  EXPECT_EQ(net.Messages().size(), 2u);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"   Group at record 2 of inbound/vn003001.01a holds 32767 records, more "
+                      "than a transit file can take - refused."}));
+
+  std::string full = transit_header;
+  for (int i = 0; i < 32760; ++i) full += Record(2);
+  WriteFileBytes(net.A("data/Vtransit.dat"), full);
+  const std::string packet = FileHeader() + local + passing(10);
+  WriteFileBytes(net.A("inbound/vn003003.01a"), packet);
+  r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")), full);
+  EXPECT_EQ(InboundNames(net), std::vector<std::string>{"vn003003.01a"});
+  EXPECT_EQ(net.Messages().size(), 3u);
+  EXPECT_TRUE(HasRun(net.LogLines(),
+                     {"   Group at record 5 of inbound/vn003003.01a holds 10 records, more than "
+                      "the local transit file has room for - the packet is kept for the next "
+                      "run."}));
+  // VNETOUT has sent what the file held: the group goes on, once.
+  WriteFileBytes(net.A("data/Vtransit.dat"), transit_header);
+  r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(InboundNames(net).empty());
+  EXPECT_EQ(net.Messages().size(), 3u);
+  EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")).substr(84), packet.substr(4 * 84));
+}
+
 TEST(VnetinGroups, GroupsForOtherRealmsAreCopiedWithTheirAliasTranslatedHeaders) {
   Network net;
   // 1:100/9 is known here as 1:100/3; a record with zone 0 is not used.
@@ -298,7 +427,9 @@ TEST(VnetinGroups, SelfCorrectionResponseIsBypassedOnTheCoordinator) {
   }
 }
 
-TEST(VnetinGroups, WormAwayTooLongIsSentHome) {
+// A worm passing on gets a "passed through" stage and its sender a
+// response; one away too long goes home instead, with neither.
+TEST(VnetinGroups, WormPassesThroughOrIsSentHome) {
   struct Case {
     int32_t launched;
     bool home;
@@ -315,12 +446,32 @@ TEST(VnetinGroups, WormAwayTooLongIsSentHome) {
     RunResult r = net.RunA();
     EXPECT_EQ(r.exit_code, 0) << r.out;
     std::vector<std::string> recs = net.Records(net.A("data/Vtransit.dat"), 84);
-    ASSERT_EQ(recs.size(), 4u);
     EXPECT_NE(r.out.find("     A Worm is crawling through your system ..."), std::string::npos);
     if (!c.home) {
+      ASSERT_EQ(recs.size(), 7u);
       EXPECT_EQ(recs[1] + recs[2] + recs[3], packet.substr(84));
+      // The stage travels on with the worm: a's own record (2), now.
+      std::string stage = Record(32);
+      EncodeInt32(&stage, 2, 0);
+      EncodeInt16(&stage, 6, 2);
+      EncodeInt32(&stage, 8, kToday);
+      EncodeInt16(&stage, 12, kNowClock);
+      stage.replace(14, 4, "\x01\x02\x03\x04");
+      EncodeText(&stage, 18, 66, "Worm002Passed through 1:100/1 on 1997064 at 14:35:00");
+      EXPECT_EQ(recs[4], stage);
+      const TransitHeader h = TransitHeader::Decode(recs[5]);
+      EXPECT_EQ(h.Origin, (NodeAddress{1, 100, 1}));
+      EXPECT_EQ(h.Destination, (NodeAddress{1, 100, 2}));
+      EXPECT_EQ(h.Text1, "Vnetin Worm Response");
+      EXPECT_EQ(h.Text2, "Vnetin Worm Response");
+      EXPECT_EQ(h.Checksum, CSumHeader(recs[5]));
+      std::string response = stage;
+      EncodeInt16(&response, 0, 33);
+      EncodeText(&response, 18, 66, "Worm003Went through 1:100/1 (v2.21) on 1997064 at 14:35:00.");
+      EXPECT_EQ(recs[6], response);
       continue;
     }
+    ASSERT_EQ(recs.size(), 4u);
     EXPECT_NE(r.out.find("     Sending the Worm home ... it's been away too long ..."),
               std::string::npos);
     TransitHeader h = TransitHeader::Decode(recs[1]);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/vnetout/network_fixture.h"
+#include "tests/support/zip_maker.h"
 #include "transit/archive.h"
 
 namespace vardolin::vnetout_test {
@@ -262,10 +265,96 @@ TEST_F(NetworkTest, CompressedPacketIsUnpackedAppendedAndCompressedAgain) {
     // Unpacked, it holds the file header and both groups.
     auto fs = NewPosixFileSystem();
     auto runner = NewPosixProcessRunner();
-    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact).valid());
+    ASSERT_TRUE(UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact, Path("work.arc")).valid());
     EXPECT_EQ(ReadFileBytes(packet),
               PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84) + Cut(second, 1, 84));
   }
+}
+
+// An own packet that a killed compression left under its archive's name
+// gets its packet name back and takes the new group; a foreign file of
+// such a name is no leftover of this program and is kept as it is.
+TEST_F(NetworkTest, StrandedArchiveGetsItsNameBackAndForeignFilesAreKept) {
+  WriteNodeList({{"1:100/100", "archiver=Z"}});
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/100", "First");
+  const std::string first = Transit("leaf1");
+  WriteFileBytes(Path("leaf1/data/Vtransit.dat"), first.substr(0, 84));
+  const std::string stranded = PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84);
+  WriteFileBytes(Path("leaf1/outbound/VN002001.zip"),
+                 testing::ZipOf({{"VN002001.01A", stranded}}));
+  const std::string foreign = testing::ZipOf({{"readme.txt", "not ours"}});
+  WriteFileBytes(Path("leaf1/outbound/VN003001.zip"), foreign);
+  Missive("leaf1", "1:100/100", "Second");
+  const std::string second = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"),
+                       "   outbound/VN002001.zip renamed back to VN002001.01A.\r\n"));
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")),
+            (std::vector<std::string>{"VN002001.01A", "VN003001.zip"}));
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN003001.zip")), foreign);
+  auto fs = NewPosixFileSystem();
+  auto runner = NewPosixProcessRunner();
+  const std::string packet = Path("leaf1/outbound/VN002001.01A");
+  ASSERT_TRUE(
+      UnpackPacket(*fs, *runner, packet, "01", NetIdMatch::kExact, Path("work.arc")).valid());
+  EXPECT_EQ(ReadFileBytes(packet), stranded + Cut(second, 1, 84));
+}
+
+// An archiver that fails, having written part of an archive or all of it,
+// replaces nothing: the packet is sent whole and uncompressed.
+TEST_F(NetworkTest, FailedCompressionLeavesThePacketWhole) {
+  WriteNodeList({{"1:100/100", "archiver=Z"}});
+  MakeRealm("leaf1");
+  const std::string bin = Path("bin");
+  std::filesystem::create_directory(bin);
+  // Writes the start of an archive where it is asked to, then fails.
+  WriteFileBytes(bin + "/zip",
+                 "#!/bin/sh\n"
+                 "for a; do out=$prev; prev=$a; done\n"
+                 "printf 'PK\\003\\004partial' > \"$out\"\n"
+                 "exit 12\n");
+  std::filesystem::permissions(bin + "/zip", std::filesystem::perms::owner_all);
+  Missive("leaf1", "1:100/100", "First");
+  const std::string first = Transit("leaf1");
+  RunResult r = RunProgram("vnetout", {}, Path("leaf1"), "",
+                           {{"VARDOLIN_NOW", kNow},
+                            {"PATH", bin + ":" + std::string(std::getenv("PATH"))}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
+            PacketHeader(kLeaf1, kHub) + Cut(first, 1, 84));
+  const std::string line =
+      "   outbound/VN002001.01A not compressed: zip failed (exit status 12); the "
+      "packet stays as it is.";
+  EXPECT_TRUE(Contains(r.out, line + "\n")) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"), line + "\r\n"));
+}
+
+// A run that cannot write a packet's file attach (here a file stands
+// where the netmail directory should be) leaves no packet behind that no
+// message would ever hand to the mailer: the next run makes packet and
+// attach together, one each.
+TEST_F(NetworkTest, PacketWithoutItsAttachIsNeverLeft) {
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/100", "Hail");
+  const std::string groups = Transit("leaf1");
+  std::filesystem::remove_all(Path("leaf1/netmail"));
+  WriteFileBytes(Path("leaf1/netmail"), "in the way");
+  EXPECT_EQ(Out("leaf1").exit_code, 1);
+  EXPECT_TRUE(ListDir(Path("leaf1/outbound")).empty());
+  EXPECT_EQ(Transit("leaf1"), groups);
+
+  std::filesystem::remove(Path("leaf1/netmail"));
+  std::filesystem::create_directory(Path("leaf1/netmail"));
+  ASSERT_EQ(Out("leaf1").exit_code, 0);
+  const std::vector<std::string> packets = ListDir(Path("leaf1/outbound"));
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/" + packets[0])),
+            PacketHeader(kLeaf1, kHub) + Cut(groups, 1, 84));
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
+  EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf1/netmail/2.msg")), packets[0]));
 }
 
 }  // namespace
