@@ -17,6 +17,7 @@
 
 #include "data/coding.h"
 #include "data/config_record.h"
+#include "data/index_record.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
@@ -31,7 +32,9 @@ const char kFlowUsage[] =
     "Usage: vrealm flow DIR --outbound BSO_DIR\n"
     "Hands the realm DIR's packets to a BinkleyTerm-style mailer (binkd):\n"
     "for every unsent *.msg of DIR's netmail directory (NetmailPath) with the\n"
-    "file-attach attribute, writes the line \"^\" + the attached file's\n"
+    "file-attach attribute that attaches one of DIR's packets (a file of its\n"
+    "OutboundPath named as VNETOUT names them) and asks for it to be deleted\n"
+    "after sending (FLAGS KFS), writes the line \"^\" + the attached file's\n"
     "absolute path (a leading \"^\" of the subject is dropped; a relative path\n"
     "counts from DIR) into the flow file of the message's destination (the\n"
     "INTL address, else DIR's zone and the message's net and node):\n"
@@ -41,8 +44,8 @@ const char kFlowUsage[] =
     "it stays in the outbound directory, and groups VNETOUT appends to it go\n"
     "with it. A line already in the node's flow files is not written again.\n"
     "The message is then deleted (kill/sent) or marked sent. A message whose\n"
-    "file is missing, or whose node the mailer is in a session with (a .bsy\n"
-    "file), is left with a line saying why.\n"
+    "file is missing or is no such packet, or whose node the mailer is in a\n"
+    "session with (a .bsy file), is left with a line saying why.\n"
     "Never run VNETOUT while the mailer is in a session with a node.\n";
 
 const char kHandedUsage[] =
@@ -132,6 +135,36 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// "/a//b/./c/../d" as "/a/b/d".
+std::string Normalized(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+// Whether the FLAGS kludge asks for the file to be deleted once sent.
+bool AsksKillFileSent(const NetmailMessage& m) {
+  size_t p = m.Text.find("\x01" "FLAGS ");
+  if (p == std::string::npos) return false;
+  p += 7;
+  const size_t end = m.Text.find_first_of("\r\n", p);
+  const std::string flags = " " + m.Text.substr(p, end == std::string::npos ? end : end - p) + " ";
+  return flags.find(" KFS ") != std::string::npos;
+}
+
 class Flow {
  public:
   Flow(Platform& platform, RealmDir realm, std::string bso)
@@ -178,6 +211,17 @@ class Flow {
       Say(msg_path, "left: attached file " + source + " not found");
       return;
     }
+    // Only VNETOUT's packets, which it hands over for deletion once sent:
+    // a "^" line for any other file would have the mailer delete it.
+    if (!IsOwnPacket(source)) {
+      Say(msg_path, "left: " + source + " is not a packet of the realm's outbound directory");
+      return;
+    }
+    if (!AsksKillFileSent(m)) {
+      Say(msg_path, "left: the message does not ask for " + source +
+                        " to be deleted after sending (FLAGS KFS)");
+      return;
+    }
     std::string dir = bso_;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (dest.zone != realm_.config.LocalZone) dir += "." + Hex(dest.zone, 3);
@@ -206,6 +250,35 @@ class Flow {
     }
   }
 
+  // Whether `path` is in the outbound directory and named as VNETOUT names
+  // the realm's packets.
+  bool IsOwnPacket(const std::string& path) {
+    const std::string full = Normalized(AbsolutePath(fs_.Resolve(path)));
+    const size_t slash = full.rfind('/');
+    const std::string outbound = Normalized(AbsolutePath(
+        fs_.Resolve(InRealm(realm_, WithSlash(Trim(realm_.config.OutboundPath))))));
+    if (full.substr(0, slash) != outbound) return false;
+    for (int64_t own : OwnRecords())
+      if (IsOwnPacketName(full.substr(slash + 1), own, realm_.config.NetId)) return true;
+    return false;
+  }
+
+  // The index records of the realm's own address.
+  const std::vector<int64_t>& OwnRecords() {
+    if (own_loaded_) return own_;
+    own_loaded_ = true;
+    const std::string path = InRealm(realm_, realm_.config.DataPrefix()) + IndexRecord::kFileName;
+    if (!fs_.Exists(path)) return own_;
+    RecordFile index(fs_, path, IndexRecord::kRecordSize, OpenMode::kReadOnly);
+    const NodeAddress local{realm_.config.LocalZone, realm_.config.LocalNet,
+                            realm_.config.LocalNode};
+    for (int64_t n = 1; n <= index.Count(); ++n) {
+      index.Read(n);
+      if (IndexRecord::Decode(index.buffer()).Address() == local) own_.push_back(n);
+    }
+    return own_;
+  }
+
   // Whether a flow file of the node already sends `path`.
   bool Listed(const std::string& dir, const std::string& node,
               const std::string& path) {
@@ -220,6 +293,8 @@ class Flow {
   RealmDir realm_;
   std::string bso_;
   int written_ = 0;
+  bool own_loaded_ = false;
+  std::vector<int64_t> own_;
 };
 
 class Handed {

@@ -38,14 +38,14 @@ class HandoffTest : public ::testing::Test {
     return r;
   }
   void Message(int number, const std::string& subject, const std::string& intl_dest,
-               uint16_t attribute) {
+               uint16_t attribute, const std::string& flags = "KFS") {
     NetmailMessage m;
     m.FromName = m.ToName = "Vardolin Net Manager";
     m.Subject = subject;
     m.DestNet = 100;
     m.DestNode = 100;
     m.Attribute = attribute;
-    m.Text = "\x01INTL " + intl_dest + " 1:100/1\r\x01" "FLAGS KFS\r\r\n";
+    m.Text = "\x01INTL " + intl_dest + " 1:100/1\r\x01" "FLAGS " + flags + "\r\r\n";
     WriteFileBytes(Path("leaf/netmail/" + std::to_string(number) + ".msg"), m.Encode());
   }
   std::string Path(const std::string& p) { return dir_ / p; }
@@ -64,10 +64,10 @@ TEST_F(HandoffTest, FlowWritesEachAttachToItsNodesFlowFile) {
     uint16_t attribute;
     const char* flow;
   } cases[] = {
-      {"VN002001.01A", "1:100/100", kAttach, "bso/00640064.flo"},
-      {"VN003001.01A", "1:100/7", kAttach | NetmailMessage::kHold, "bso/00640007.hlo"},
-      {"VN004001.01A", "1:200/18", kAttach | NetmailMessage::kCrash, "bso/00c80012.clo"},
-      {"VN005001.01A", "2:5/1", kAttach & ~NetmailMessage::kKillSent, "bso.002/00050001.flo"},
+      {"VN001002.01A", "1:100/100", kAttach, "bso/00640064.flo"},
+      {"VN001003.01A", "1:100/7", kAttach | NetmailMessage::kHold, "bso/00640007.hlo"},
+      {"VN001004.01A", "1:200/18", kAttach | NetmailMessage::kCrash, "bso/00c80012.clo"},
+      {"VN001005.01A", "2:5/1", kAttach & ~NetmailMessage::kKillSent, "bso.002/00050001.flo"},
   };
   int n = 2;
   for (const Case& c : cases) {
@@ -75,14 +75,14 @@ TEST_F(HandoffTest, FlowWritesEachAttachToItsNodesFlowFile) {
     Message(n++, std::string("outbound/") + c.packet, c.dest, c.attribute);
   }
   // Written before by an interrupted run: not written again.
-  WriteFileBytes(Path("bso/00640064.flo"), "^" + Abs("leaf/outbound/VN002001.01A") + "\r\n");
+  WriteFileBytes(Path("bso/00640064.flo"), "^" + Abs("leaf/outbound/VN001002.01A") + "\r\n");
   RunResult r = Run({"flow", "leaf", "--outbound", "bso"});
   EXPECT_NE(r.out.find("Wrote 3 flow entry(ies).\n"), std::string::npos) << r.out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.packet);
     const std::string line = "^" + Abs(std::string("leaf/outbound/") + c.packet);
     EXPECT_EQ(ReadFileBytes(Path(c.flow)),
-              line + (std::string(c.packet) == "VN002001.01A" ? "\r\n" : "\n"));
+              line + (std::string(c.packet) == "VN001002.01A" ? "\r\n" : "\n"));
     EXPECT_TRUE(FileExists(Path(std::string("leaf/outbound/") + c.packet)));
   }
   EXPECT_EQ(ListDir(Path("leaf/netmail")), std::vector<std::string>{"5.msg"});
@@ -96,12 +96,12 @@ TEST_F(HandoffTest, FlowWritesEachAttachToItsNodesFlowFile) {
 // A missing file, and a node the mailer is in a session with, leave the
 // message as it is.
 TEST_F(HandoffTest, FlowLeavesWhatItCannotHandOver) {
-  Message(2, "outbound/VN002001.01A", "1:100/100", kAttach);
-  WriteFileBytes(Path("leaf/outbound/VN003001.01A"), "packet");
-  Message(3, "^outbound/VN003001.01A", "1:100/7", kAttach);
+  Message(2, "outbound/VN001002.01A", "1:100/100", kAttach);
+  WriteFileBytes(Path("leaf/outbound/VN001003.01A"), "packet");
+  Message(3, "^outbound/VN001003.01A", "1:100/7", kAttach);
   WriteFileBytes(Path("bso/00640007.bsy"), "");
   RunResult r = Run({"flow", "leaf", "--outbound", "bso"});
-  EXPECT_NE(r.out.find("leaf/netmail/2.msg: left: attached file leaf/outbound/VN002001.01A "
+  EXPECT_NE(r.out.find("leaf/netmail/2.msg: left: attached file leaf/outbound/VN001002.01A "
                        "not found\n"),
             std::string::npos)
       << r.out;
@@ -110,6 +110,52 @@ TEST_F(HandoffTest, FlowLeavesWhatItCannotHandOver) {
       << r.out;
   EXPECT_EQ(ListDir(Path("leaf/netmail")), (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_EQ(ListDir(Path("bso")), std::vector<std::string>{"00640007.bsy"});
+}
+
+// Only the realm's own packets are handed over for deletion after
+// sending, and only when the message asks for that: any other attach is
+// left as it is, with a line.
+TEST_F(HandoffTest, FlowHandsOverOnlyTheRealmsOwnPackets) {
+  WriteFileBytes(Path("leaf/outbound/readme.txt"), "notes");
+  WriteFileBytes(Path("leaf/outbound/VN002001.01A"), "another realm's");
+  WriteFileBytes(Path("leaf/outbound/VN001002.02A"), "another net's");
+  WriteFileBytes(Path("leaf/outbound/VN001002.01B"), "packet");
+  WriteFileBytes(Path("leaf/netmail/VN001002.01C"), "packet elsewhere");
+  struct Case {
+    const char* subject;
+    const char* flags;
+    const char* why;
+  } cases[] = {
+      {"vusr.dat", "KFS", "leaf/vusr.dat is not a packet of the realm's outbound directory"},
+      {"outbound/readme.txt", "KFS",
+       "leaf/outbound/readme.txt is not a packet of the realm's outbound directory"},
+      {"outbound/VN002001.01A", "KFS",
+       "leaf/outbound/VN002001.01A is not a packet of the realm's outbound directory"},
+      {"outbound/VN001002.02A", "KFS",
+       "leaf/outbound/VN001002.02A is not a packet of the realm's outbound directory"},
+      {"netmail/VN001002.01C", "KFS",
+       "leaf/netmail/VN001002.01C is not a packet of the realm's outbound directory"},
+      {"outbound/VN001002.01B", "TFS",
+       "the message does not ask for leaf/outbound/VN001002.01B to be deleted after "
+       "sending (FLAGS KFS)"},
+  };
+  int n = 2;
+  for (const Case& c : cases) Message(n++, c.subject, "1:100/100", kAttach, c.flags);
+  std::vector<std::string> before;
+  for (const std::string& f : ListDir(Path("leaf/netmail")))
+    before.push_back(ReadFileBytes(Path("leaf/netmail/" + f)));
+  RunResult r = Run({"flow", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("Wrote 0 flow entry(ies).\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(ListDir(Path("bso")).empty());
+  n = 2;
+  for (const Case& c : cases) {
+    const std::string line = "leaf/netmail/" + std::to_string(n++) + ".msg: left: " + c.why + "\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  std::vector<std::string> after;
+  for (const std::string& f : ListDir(Path("leaf/netmail")))
+    after.push_back(ReadFileBytes(Path("leaf/netmail/" + f)));
+  EXPECT_EQ(after, before);
 }
 
 // A packet is removed only when no unsent message attaches it and the
