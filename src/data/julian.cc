@@ -50,6 +50,18 @@ int32_t DayNumber(const DateTime& t) {
   return CheckedCast<int32_t>(Julian(t.year, t.month, t.day));
 }
 
+int64_t DayCount(int32_t day_number) {
+  const int64_t year = FloorDiv<int64_t>(day_number, 1000);
+  const int64_t day = day_number - year * 1000;
+  // Leap years among the years 0 .. year - 1 (negative years count back).
+  const int64_t leaps = FloorDiv<int64_t>(year + 3, 4);
+  return year * 365 + leaps + day;
+}
+
+int64_t DaysBetween(int32_t from, int32_t to) {
+  return DayCount(to) - DayCount(from);
+}
+
 std::string ConvertJulian(int32_t day_number) {
   int32_t year = day_number / 1000;
   int32_t day = day_number % 1000;

@@ -27,6 +27,16 @@ int32_t GetJulian(std::string_view date_text);
 // Day number of a calendar date, computed as GetJulian does.
 int32_t DayNumber(const DateTime& t);
 
+// Days from a fixed origin to `day_number`: the difference of two counts is
+// the true number of days between them, also across year ends (the plain
+// difference of 1997001 and 1996366 is 635, of their counts 1). The day of
+// the year is taken as it is stored, so a value beyond the year's length
+// counts on into the next year; within one year the difference of two
+// counts equals the plain difference.
+int64_t DayCount(int32_t day_number);
+// True days from `from` to `to`, negative when `to` is the earlier day.
+int64_t DaysBetween(int32_t from, int32_t to);
+
 // "d-m-yyyy" without leading zeros (1997064 -> "5-3-1997"). A day of the
 // year beyond the last month falls in December ("66-12-1997" for 1997400);
 // day of the year 0 or a negative number gives day 0 or a negative day of

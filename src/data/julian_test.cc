@@ -80,3 +80,34 @@ TEST(JulianTest, NewsDate) {
 
 }  // namespace
 }  // namespace vardolin
+
+namespace vardolin {
+namespace {
+
+TEST(JulianTest, DaysBetweenCountsTrueDaysAcrossYearEnds) {
+  struct Case {
+    int32_t from, to;
+    int64_t days;
+  };
+  const std::vector<Case> cases = {
+      {1996365, 1997001, 2},   // 1996 has 366 days; the plain difference is 636
+      {1996366, 1997001, 1},
+      {1997365, 1998001, 1},
+      {2026350, 2027010, 25},
+      {2027010, 2026350, -25},
+      {1999365, 2000001, 1},   // every fourth year has 366 days, 2000 too
+      {2000366, 2001001, 1},
+      {2100365, 2101001, 2},   // 2100 counts as a leap year as well
+      {2100366, 2101001, 1},
+      {1997064, 1997064, 0},
+      {1997001, 1997365, 364},  // within a year: the plain difference
+      {1996001, 1999001, 366 + 365 + 365},
+      {1997400, 1998035, 0},  // a day beyond the year's end counts on into the next
+      {0, 1001, 367},  // year 0 has 366 days; odd stored values never fail
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DaysBetween(c.from, c.to), c.days) << c.from << " " << c.to;
+}
+
+}  // namespace
+}  // namespace vardolin

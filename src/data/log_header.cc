@@ -68,19 +68,31 @@ std::optional<int32_t> RunHeaderDay(std::string_view line) {
   return GetJulian(line.substr(date, 10));
 }
 
+std::vector<std::string> FatalReportLines(std::string_view program,
+                                          std::string_view name,
+                                          std::string_view version,
+                                          std::string_view date,
+                                          std::string_view time, int code,
+                                          std::string_view module) {
+  return {FatalReportHeaderLine(program, version, date, time),
+          "       Fatal error" + NumberText(code) + " has occured in module " +
+              std::string(module) + ".",
+          "       PLEASE INFORM THE AUTHOR.",
+          "       " + std::string(name) + " did NOT complete successfully."};
+}
+
 std::vector<std::string> NetManagerFatalReport(std::string_view program,
                                                std::string_view name,
                                                std::string_view version,
                                                std::string_view date,
                                                std::string_view time, int code,
                                                std::string_view module) {
-  return {";",
-          FatalReportHeaderLine(program, version, date, time),
-          "       Fatal error" + NumberText(code) + " has occured in module " +
-              std::string(module) + ".",
-          "       PLEASE INFORM THE AUTHOR.",
-          "       " + std::string(name) + " did NOT complete successfully.",
-          ";"};
+  std::vector<std::string> lines = {";"};
+  for (std::string& l :
+       FatalReportLines(program, name, version, date, time, code, module))
+    lines.push_back(std::move(l));
+  lines.push_back(";");
+  return lines;
 }
 
 }  // namespace vardolin

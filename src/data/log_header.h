@@ -39,6 +39,19 @@ std::string FatalReportHeaderLine(std::string_view program,
                                   std::string_view version,
                                   std::string_view date, std::string_view time);
 
+// The four lines of a fatal-error report in Verr.log: the header line,
+// "       Fatal error" + code as number text + " has occured in module " +
+// module + ".", "       PLEASE INFORM THE AUTHOR." and "       " + name +
+// " did NOT complete successfully.". `program` is the upper-case name of
+// the header ("VMNT"), `name` the one of the text ("VMnt"). The
+// maintenance program writes them as they are.
+std::vector<std::string> FatalReportLines(std::string_view program,
+                                          std::string_view name,
+                                          std::string_view version,
+                                          std::string_view date,
+                                          std::string_view time, int code,
+                                          std::string_view module);
+
 // The whole fatal-error report of the net managers in Verr.log: ";", the
 // header line, "       Fatal error" + code as number text + " has occured in
 // module " + module + ".", "       PLEASE INFORM THE AUTHOR.",

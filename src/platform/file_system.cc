@@ -62,4 +62,15 @@ void WriteWholeFile(FileSystem& fs, const std::string& path,
   f->WriteAt(0, data);
 }
 
+void ReplaceWholeFile(FileSystem& fs, const std::string& path,
+                      const std::string& temp_path, std::string_view data) {
+  {
+    auto f = fs.Open(temp_path, OpenMode::kReadWrite);
+    f->Truncate(0);
+    f->WriteAt(0, data);
+    f->Sync();
+  }
+  fs.Rename(temp_path, path);
+}
+
 }  // namespace vardolin

@@ -68,6 +68,12 @@ std::string ReadWholeFile(FileSystem& fs, const std::string& path);
 // Creates or replaces a file with the given bytes.
 void WriteWholeFile(FileSystem& fs, const std::string& path,
                     std::string_view data);
+// Replaces a file whole so that a crash at any moment leaves either the old
+// or the new bytes under `path`, never neither: the bytes go to `temp_path`
+// (in the same directory, emptied first), are forced to the disk, and that
+// file is renamed over `path`.
+void ReplaceWholeFile(FileSystem& fs, const std::string& path,
+                      const std::string& temp_path, std::string_view data);
 
 }  // namespace vardolin
 

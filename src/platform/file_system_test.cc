@@ -114,6 +114,19 @@ TEST_F(PosixFileSystemTest, FailuresAreFatalErrors) {
   EXPECT_THROW(fs_->Rename(P("absent.dat"), P("b.dat")), FatalError);
 }
 
+TEST_F(PosixFileSystemTest, ReplaceWholeFileLeavesTheOldOrTheNewBytes) {
+  WriteFileBytes(P("VNet.Log"), "old\r\n");
+  // A work file left longer by an interrupted run is emptied first.
+  WriteFileBytes(P("vnet.~~~"), "left over from a crash, longer than the new text");
+  ReplaceWholeFile(*fs_, P("vnet.log"), P("vnet.~~~"), "new\r\n");
+  EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VNet.Log"});
+  EXPECT_EQ(ReadFileBytes(P("VNet.Log")), "new\r\n");
+  // A work file that cannot be written leaves the file as it was.
+  fs_->MakeDirectory(P("vnet.~~~"));
+  EXPECT_THROW(ReplaceWholeFile(*fs_, P("vnet.log"), P("vnet.~~~"), "newer"), FatalError);
+  EXPECT_EQ(ReadFileBytes(P("VNet.Log")), "new\r\n");
+}
+
 TEST_F(PosixFileSystemTest, RecordCountRoundsToNearestRecord) {
   struct Case {
     size_t length;

@@ -70,6 +70,13 @@ void RunUserAdd(const std::vector<std::string>& argv, Platform& platform) {
   u.HomeFlagChar = ' ';
   u.AgentFlag = 0;
   u.JoinDate = today;
+  // Not in the game, and the day's counters clear, as the game leaves a
+  // player between sessions.
+  u.OnlineFlag = 0;
+  u.DailyZero207 = 0;
+  u.Decay268 = 0;
+  u.DailyZero270 = 0;
+  u.DailyZero272 = 0;
   u.HealThreshold = 50;
   u.Morale = 100;
   u.FoodRation = 4;

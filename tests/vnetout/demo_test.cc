@@ -35,6 +35,12 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_NE(r.out.find("mailer moved hub/outbound/VN001003.01A to 1:100/2"),
               std::string::npos) << r.out;
+    // The day ends with vmnt: interest, harvest and a food shipment.
+    EXPECT_NE(r.out.find("   Lady Alys:\n"
+                         "     before: gold in vault 1000, food 1000, morale 100, production 100%\n"
+                         "     after:  gold in vault 1050, food 4000, morale 0, production 100%\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("   vmnt:    Eric - Sending food to Castle West\n"), std::string::npos);
   }
   const std::string declaration = "Castle East declares war on all realms!";
   EXPECT_EQ(AllLines(demo + "/west"),

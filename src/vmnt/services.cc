@@ -1,0 +1,140 @@
+// What the steps share: screen and log lines, the pauses, the files opened
+// at start-up and the configuration record.
+
+#include <memory>
+#include <string>
+
+#include "data/coding.h"
+#include "data/message_base.h"
+#include "transit/transit_file.h"
+#include "transit/transit_header.h"
+#include "vmnt/steps.h"
+
+namespace vardolin::vmnt {
+
+void Show(VmntRun& run, const std::string& line, int color) {
+  ShowPart(run, line, color);
+  run.console().NewLine();
+}
+
+void ShowPart(VmntRun& run, const std::string& text, int color) {
+  Console& c = run.console();
+  if (color != kGrey) c.SetColor(color);
+  c.Print(text);
+  if (color != kGrey) c.SetColor(kGrey);
+}
+
+void Log(VmntRun& run, const std::string& line) {
+  if (!run.log) run.log = std::make_unique<TextFile>(run.fs(), kLogName);
+  run.log->AppendLine(line);
+}
+
+void ShowAndLog(VmntRun& run, const std::string& line) {
+  Show(run, line);
+  Log(run, line);
+}
+
+void Heading(VmntRun& run, const std::string& text, bool part) {
+  Show(run, "");
+  if (part) {
+    ShowPart(run, text, kGreen);
+  } else {
+    Show(run, text, kGreen);
+  }
+}
+
+void Pause(VmntRun& run) {
+  if (run.DelaySeconds <= 0) return;
+  Show(run, "");
+  Show(run, "Pausing ...", kCyan);
+  run.platform.keyboard->Pause(run.DelaySeconds);
+}
+
+void Wait(VmntRun& run, int seconds) {
+  run.console().Flush();
+  run.platform.keyboard->Pause(seconds);
+}
+
+void CloseAll(VmntRun& run) {
+  run.users.reset();
+  run.msg_headers.reset();
+  run.msg_texts.reset();
+  run.transit.reset();
+  run.index.reset();
+  run.log.reset();
+}
+
+void ReadConfig(VmntRun& run) {
+  RecordFile f(run.fs(), ConfigRecord::kFileName, ConfigRecord::kRecordSize);
+  f.Read(1);
+  run.config = ConfigRecord::Decode(f.buffer());
+  run.DataPath = run.config.DataPrefix();
+}
+
+void WriteConfig(VmntRun& run) {
+  RecordFile f(run.fs(), ConfigRecord::kFileName, ConfigRecord::kRecordSize);
+  // This program writes the filler as spaces.
+  run.config.CfgFiller.clear();
+  run.config.Encode(&f.buffer());
+  f.Write(1);
+}
+
+void OpenDataFiles(VmntRun& run) {
+  FileSystem& fs = run.fs();
+  run.users = std::make_unique<RecordFile>(fs, UserRecord::kFileName,
+                                           UserRecord::kRecordSize);
+  run.UserCount = run.users->Count();
+  run.msg_headers = std::make_unique<RecordFile>(
+      fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
+  run.MsgHeadCount = run.msg_headers->Count();
+  run.msg_texts = std::make_unique<RecordFile>(
+      fs, run.DataPath + MessageText::kFileName, MessageText::kRecordSize);
+  run.MsgTextCount = run.msg_texts->Count();
+  run.transit = std::make_unique<RecordFile>(fs, run.DataPath + "Vtransit.dat",
+                                             kTransitRecordSize);
+  const DateTime now = run.Now();
+  EnsureFileHeader(*run.transit,
+                   LocalFileHeader(run.LocalAddress(), run.config.NetId,
+                                   run.Today, ClockValue(now)));
+  run.TransitCount = run.transit->Count();
+  run.index = std::make_unique<RecordFile>(
+      fs, run.DataPath + IndexRecord::kFileName, IndexRecord::kRecordSize);
+  run.IndexCount = run.index->Count();
+}
+
+UserRecord GetUserRec(VmntRun& run, int64_t n) {
+  const std::string module = run.CurrentModule;
+  run.CurrentModule = "Sub-GetUserRec";
+  run.users->Read(n);
+  UserRecord u = UserRecord::Decode(run.users->buffer());
+  run.CurrentModule = module;
+  return u;
+}
+
+void SaveUser(VmntRun& run, int64_t n, const UserRecord& u) {
+  u.Encode(&run.users->buffer());
+  run.users->Write(n);
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    out.push_back(text.substr(at, stop - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string Prefix(const std::string& field) { return Trim(field); }
+
+void NotBuiltYet(VmntRun& run, const std::string& step) {
+  Heading(run, step + " ...");
+  Show(run, "   Not built yet: this step does not run.", kYellow);
+}
+
+}  // namespace vardolin::vmnt

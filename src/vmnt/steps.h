@@ -1,0 +1,97 @@
+#ifndef VARDOLIN_VMNT_STEPS_H_
+#define VARDOLIN_VMNT_STEPS_H_
+
+// The steps of a maintenance run in the order the run takes them, and the
+// services they share. Each named step sets CurrentModule when it starts; a
+// designed stop throws RunStopped.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/user_record.h"
+#include "vmnt/run_state.h"
+
+namespace vardolin::vmnt {
+
+// options.cc. The command line, the title bar and the help screen.
+Options ParseOptions(const std::vector<std::string>& args);
+// The delay of "/D": the number at the start of the value text, rounded
+// halves to even; 0 when it is below 1 or above 240 (invalid).
+int DelayFromText(std::string_view value_text);
+void ShowTitle(VmntRun& run);
+void ShowHelp(VmntRun& run);
+
+// startup.cc. Files, log header, version and user file checks, the reset
+// check, the delay option, the daily guard and the running flag.
+void StartUp(VmntRun& run);
+
+// game_reset.cc. Sets run.Reset, or carries the reset out (or is aborted)
+// and stops the run.
+void ResetCheck(VmntRun& run);
+
+// transit_check.cc. Group headers with a missing address marked processed.
+void ValidateTransit(VmntRun& run);
+
+// user_processing.cc. Removal of inactive and deleted players, the daily
+// realm update of all others.
+void ProcessLocalUsers(VmntRun& run);
+
+// daily_update.cc. One player's day, on `u` (user record `number`); may
+// append a food shipment to the local transit file.
+void DailyRealmUpdate(VmntRun& run, UserRecord& u);
+
+// online_check.cc. Sets run.someone_online.
+void CheckOnline(VmntRun& run);
+
+// Steps built in a later stage: they show that they did not run.
+void NotBuiltYet(VmntRun& run, const std::string& step);
+
+// log_stripping.cc. The four logs cut to their last LogKeepDays days.
+void StripLogs(VmntRun& run);
+
+// visitors_book.cc
+void TrimVisitorsBook(VmntRun& run);
+
+// news.cc. Yesterday's news from today's, a fresh masthead for today.
+void RollOverNews(VmntRun& run);
+
+// display_conversion.cc. The .asc and .ans copies of the display files.
+void ConvertDisplayFiles(VmntRun& run);
+
+// services.cc
+// Screen lines in a colour; the colour goes back to grey after.
+void Show(VmntRun& run, const std::string& line, int color = kGrey);
+void ShowPart(VmntRun& run, const std::string& text, int color = kGrey);
+// Appends to Vmnt.log, opening it when it is closed.
+void Log(VmntRun& run, const std::string& line);
+void ShowAndLog(VmntRun& run, const std::string& line);
+// An empty line and a step's heading in green (no line end when `part`).
+void Heading(VmntRun& run, const std::string& text, bool part = false);
+// The pause between steps (only with /D).
+void Pause(VmntRun& run);
+// A fixed wait that a key shortens.
+void Wait(VmntRun& run, int seconds);
+void CloseAll(VmntRun& run);
+// Configuration record 1: read again (values reloaded), written back whole.
+void ReadConfig(VmntRun& run);
+void WriteConfig(VmntRun& run);
+// Opens the user file, the message files, the local transit file (with its
+// file header when empty) and the node index, and takes their counts.
+void OpenDataFiles(VmntRun& run);
+// Reads user record `n` of the open user file.
+UserRecord GetUserRec(VmntRun& run, int64_t n);
+void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
+// The lines of a text file without their CR LF (a lone LF also ends a
+// line; a last line without an end counts).
+std::vector<std::string> TextLines(const std::string& text);
+// The trimmed path prefix of a configuration path field.
+std::string Prefix(const std::string& field);
+
+// fatal_error.cc. The report in Verr.log, the notice and the wait.
+void ReportFatalError(VmntRun& run, int code);
+
+}  // namespace vardolin::vmnt
+
+#endif  // VARDOLIN_VMNT_STEPS_H_

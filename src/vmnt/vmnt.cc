@@ -1,0 +1,98 @@
+// The maintenance run, step by step in its fixed order, and its one
+// boundary for fatal errors.
+
+#include "vmnt/vmnt.h"
+
+#include <exception>
+
+#include "platform/error.h"
+#include "vmnt/steps.h"
+
+namespace vardolin::vmnt {
+namespace {
+
+// Message purge and packing: skipped while a player is in the game.
+void PackUserAndMessageBase(VmntRun& run) {
+  NotBuiltYet(run, "Message purge and user base verification");
+  Pause(run);
+  NotBuiltYet(run, "Packing the Message base");
+  Pause(run);
+  NotBuiltYet(run, "Replacement of the packed files");
+  CloseAll(run);
+  Pause(run);
+}
+
+void NetworkSteps(VmntRun& run) {
+  NotBuiltYet(run, "Network time poll");
+  Pause(run);
+  NotBuiltYet(run, "Agent location reports");
+  Pause(run);
+  NotBuiltYet(run, "Recon requests");
+  Pause(run);
+  NotBuiltYet(run, "Returning invasion forces");
+  NotBuiltYet(run, "Self-correction request");
+  NotBuiltYet(run, "MIT file packing");
+  NotBuiltYet(run, "Index file packing");
+  CloseAll(run);
+}
+
+void Work(VmntRun& run) {
+  StartUp(run);
+  const bool score_only = run.options.score_only;
+  if (!score_only) {
+    ValidateTransit(run);
+    Pause(run);
+    ProcessLocalUsers(run);
+    CheckOnline(run);
+    if (!run.someone_online) {
+      PackUserAndMessageBase(run);
+      StripLogs(run);
+    }
+    CloseAll(run);
+    Pause(run);
+    TrimVisitorsBook(run);
+    ReadConfig(run);
+    RollOverNews(run);
+  }
+  NotBuiltYet(run, "Scoreboards");
+  Pause(run);
+  CloseAll(run);
+  if (!score_only) NetworkSteps(run);
+  ConvertDisplayFiles(run);
+  CloseAll(run);
+  Show(run, "");
+  Show(run,
+       score_only ? "Scoreboard Generation completed OK"
+                  : "Maintenance [F1] completed OK",
+       kWhite);
+  if (!score_only) {
+    ReadConfig(run);
+    run.config.MaintRunning = 0;
+    WriteConfig(run);
+  }
+  CloseAll(run);
+  Pause(run);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Platform& platform) {
+  VmntRun run(platform);
+  run.options = ParseOptions(args);
+  int status = kExitDone;
+  try {
+    Work(run);
+  } catch (const RunStopped& stop) {
+    status = stop.status;
+  } catch (const FatalError& e) {
+    ReportFatalError(run, e.code());
+    status = kExitFatal;
+  } catch (const std::exception&) {
+    ReportFatalError(run, kErrInternal);
+    status = kExitFatal;
+  }
+  platform.console->Flush();
+  return status;
+}
+
+}  // namespace vardolin::vmnt
