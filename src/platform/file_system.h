@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class File {
   virtual void Sync() = 0;
   // The path as it is on disk.
   virtual const std::string& path() const = 0;
+  // A value naming the file's present content in this process: it changes
+  // with every write or truncation through any handle of the file, and no
+  // other file has it, so what a caller derived from the content stays
+  // valid while it is unchanged. nullopt when unknown (derive afresh).
+  virtual std::optional<uint64_t> Version() { return std::nullopt; }
 };
 
 class FileSystem {

@@ -113,12 +113,24 @@ TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
       {"not on the index", {"--config", "LocalNode=77"},
        "ERROR!!! This realm is not on the nodes index file. \n",
        "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"},
+      {"empty index", {}, "Error - Index file (VIDX.DAT) not found or empty.\n",
+       "Terminated 03-05-1997 at 14:35:00 - VIDX.DAT not found.\r\n"},
+      {"no default outbound", {}, "ERROR!!! No Default Outbound is defined!\n",
+       "Err16 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"
+       "No Default Outbound is defined in VIDX.DAT. Please\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"new", c.what, "--address", "1:100/1"};
     for (const std::string& a : c.realm_args) args.push_back(a);
     Kit(args);
+    if (std::string(c.what) == "empty index") WriteFileBytes(Path("empty index/data/vidx.dat"), "");
+    if (std::string(c.what) == "no default outbound") {
+      for (int rec = 1; rec <= 2; ++rec)
+        PatchIndex(c.what, rec, [](IndexRecord* r) {
+          if (r->RoutingCode == kRouteDefaultOutbound) r->RoutingCode = 0;
+        });
+    }
     RunResult r = Out(c.what);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, c.screen)) << r.out;
@@ -355,6 +367,75 @@ TEST_F(NetworkTest, PacketWithoutItsAttachIsNeverLeft) {
             PacketHeader(kLeaf1, kHub) + Cut(groups, 1, 84));
   EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
   EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf1/netmail/2.msg")), packets[0]));
+}
+
+// Files of a packet's name that are not this net's waiting packets are
+// left as they are and the group goes into a packet of its own; a waiting
+// packet without its file header stops the run with every group kept.
+TEST_F(NetworkTest, WaitingFilesThatAreNotPacketsAreLeftAlone) {
+  std::string group_header(kTransitRecordSize, '\0');
+  {
+    TransitHeader h = TransitHeader::Decode(PacketHeader(kLeaf1, kHub));
+    h.RecordType = kGroupHeaderRecord;
+    h.Encode(&group_header);
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* line;  // on the screen
+    bool stops;
+  };
+  const Case cases[] = {
+      {"damaged archive", "PK\x03\x04 not really", "   outbound/VN002001.01A cannot be unpacked: ",
+       false},
+      {"no packet inside", testing::ZipOf({{"readme.txt", "hello"}}),
+       "   outbound/VN002001.01A held no packet. File bypassed.\n", false},
+      {"not a transit", "hello", "outbound/VN002001.01A is not a Vardolin Transit. File bypassed.\n",
+       false},
+      {"another net", PacketHeader(kLeaf1, kHub).replace(75, 2, "02"),
+       "   outbound/VN002001.01A is a Transit for Net Id 02.\n   File bypassed.\n", false},
+      {"no file header", group_header,
+       "   Error! Outbound Transit Header missing - Terminating\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    MakeRealm("leaf1");
+    WriteFileBytes(Path("leaf1/outbound/VN002001.01A"), c.bytes);
+    Missive("leaf1", "1:100/100", "Hail");
+    const std::string before = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    EXPECT_NE(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")), c.bytes);
+    if (c.stops) {
+      EXPECT_EQ(Transit("leaf1"), before);
+      EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+    } else {
+      EXPECT_EQ(Transit("leaf1"), before.substr(0, 84));
+      EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01B")),
+                PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84));
+    }
+  }
+}
+
+// With every letter of a node's packet name taken by files it must not
+// overwrite, the run stops and keeps the group.
+TEST_F(NetworkTest, EveryPacketLetterTakenStopsTheRun) {
+  MakeRealm("leaf1");
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    WriteFileBytes(Path(std::string("leaf1/outbound/VN002001.01") + letter), "not ours");
+  Missive("leaf1", "1:100/100", "Hail");
+  const std::string before = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  EXPECT_NE(r.exit_code, 1) << r.out;
+  const std::string line =
+      "ERROR : Every packet name for 1:100/100 is taken in the outbound directory.";
+  EXPECT_TRUE(Contains(r.out, line + "\n")) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"), line + "\r\n"));
+  EXPECT_EQ(Transit("leaf1"), before);
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")).size(), 26u);
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{});
 }
 
 }  // namespace
