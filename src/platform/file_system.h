@@ -58,6 +58,13 @@ class FileSystem {
   virtual std::vector<std::string> Find(const std::string& dir,
                                         const std::string& mask) = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
+  // Whether `path` names a directory ("" is the current one). A file
+  // system that cannot tell answers true: the callers only warn or refuse
+  // on false.
+  virtual bool DirectoryExists(const std::string& path) {
+    (void)path;
+    return true;
+  }
   // The path an operation on `path` uses: existing components as on disk,
   // the rest as spelled.
   virtual std::string Resolve(const std::string& path) = 0;

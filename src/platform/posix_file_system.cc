@@ -202,6 +202,12 @@ class PosixFileSystem : public FileSystem {
     return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    const std::string resolved = path.empty() ? "." : Resolve(path);
+    return stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   int64_t Length(const std::string& path) override {
     struct stat st;
     if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

@@ -46,6 +46,9 @@ class FailingFileSystem : public FileSystem {
                                 const std::string& mask) override {
     return inner_->Find(In(dir), mask);
   }
+  bool DirectoryExists(const std::string& path) override {
+    return inner_->DirectoryExists(In(path));
+  }
   void MakeDirectory(const std::string& path) override {
     inner_->MakeDirectory(In(path));
   }

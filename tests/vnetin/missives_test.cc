@@ -59,6 +59,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
       {"All Realm Players now", 0, {"everyone here"}},
       {"All Vardolin Players", -1, {"everyone"}},
       {"Nobody", -2, {"lost"}},
+      {"No\nbody\x01", -2, {"lost, its name would break the log's lines"}},
       {"Sir Bob", 1, {}},
   };
   for (const Case& c : cases) {
@@ -99,6 +100,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
   }
   EXPECT_EQ(m.size(), i);
   EXPECT_TRUE(LogHas(net, "Incoming missive for Nobody not delivered - User not Found."));
+  EXPECT_TRUE(LogHas(net, "Incoming missive for No?body? not delivered - User not Found."));
   EXPECT_NE(r.out.find("Incoming missive for Nobody not delivered - User not Found."),
             std::string::npos);
 }
@@ -352,6 +354,7 @@ class FailingFileSystem : public FileSystem {
     return fs_->Find(d, m);
   }
   void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
+  bool DirectoryExists(const std::string& p) override { return fs_->DirectoryExists(p); }
   std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
 
  private:
@@ -375,7 +378,7 @@ TEST(VnetinMissives, RunStoppedInASecondPacketAppliesEveryGroupOnce) {
   FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
   auto processes = NewPosixProcessRunner();
   Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run(platform);
+  const int status = vnetin::Run({}, platform);
   std::filesystem::current_path(cwd);
 
   EXPECT_EQ(status, 1);

@@ -285,8 +285,9 @@ TEST_F(TrafficTest, RoutingThatLeadsNowhereStopsTheRunKeepingTheGroup) {
     Missive("leaf1", "1:100/3", "Hail");
     const std::string before = Transit("leaf1");
     RunResult r = Out("leaf1");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(Contains(r.out, std::string(c.line) + "\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "vnetout: refused: " + std::string(c.line) + "\n")) << r.out;
     EXPECT_TRUE(Contains(Log("leaf1"), std::string(c.line) + "\r\n"
                                        "Please run VM>Network>Routing to correct this error.\r\n"));
     EXPECT_FALSE(Contains(r.out, "Processing ended normally."));
@@ -306,16 +307,19 @@ TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
     std::string line;
     std::string outbound = "outbound";
   };
+  const std::string path_fix =
+      "\n        Correct it in this game directory with: vrealm set . OutboundPath=DIR/";
   const Case cases[] = {
       {"stray record", {}, true, "Err05 : Expected Header record, got type  9 ."},
       {"net id with a separator", {"--config", "NetId=a/"}, false,
-       "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."},
+       "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."
+       "\n        Correct it in this game directory with: vrealm set . NetId=ID"},
       {"path with a blank", {"--config", "OutboundPath=out box/"}, false,
        "ERROR : The file attach path \"out box/VN002001.01A\" holds a blank or a comma: "
-       "no mailer can send it.", "out box"},
+       "no mailer can send it." + path_fix, "out box"},
       {"path with a comma", {"--config", "OutboundPath=out,box/"}, false,
        "ERROR : The file attach path \"out,box/VN002001.01A\" holds a blank or a comma: "
-       "no mailer can send it.", "out,box"},
+       "no mailer can send it." + path_fix, "out,box"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,9 +338,12 @@ TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
     std::filesystem::create_directories(Path("leaf1/" + c.outbound));
     const std::string before = Transit("leaf1");
     RunResult r = Out("leaf1");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(Contains(r.out, c.line + "\n")) << r.out;
-    EXPECT_TRUE(Contains(Log("leaf1"), c.line + "\r\n"));
+    std::string logged = c.line;
+    for (size_t at = 0; (at = logged.find('\n', at)) != std::string::npos; at += 2)
+      logged.replace(at, 1, "\r\n");
+    EXPECT_TRUE(Contains(Log("leaf1"), logged + "\r\n"));
     EXPECT_EQ(Transit("leaf1"), before);
     EXPECT_TRUE(ListDir(Path("leaf1/" + c.outbound)).empty());
     EXPECT_TRUE(ListDir(Path("leaf1/netmail")).empty());
@@ -363,9 +370,9 @@ TEST_F(TrafficTest, UnknownHomeAndAliasedDestinations) {
   Missive("leaf1", "1:200/5", "Moved");
   RunResult r = Out("leaf1");
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Error : Destination node 2:200/9 not found on Index file.\n"));
-  EXPECT_TRUE(Contains(Log("leaf1"), "ALERT!! Destination node 2:200/9 not found on Index file.\r\n"));
-  EXPECT_TRUE(Contains(Log("leaf1"), "ERROR VNetOut-1 : Destination node 1:100/1 defined as HOME realm!\r\n"));
+  EXPECT_TRUE(Contains(r.out, "Error : Destination node  2 : 200 / 9  not found on Index file.\n"));
+  EXPECT_TRUE(Contains(Log("leaf1"), "ALERT!! Destination node  2 : 200 / 9  not found on Index file.\r\n"));
+  EXPECT_TRUE(Contains(Log("leaf1"), "ERROR VNetOut-1 : Destination node  1 : 100 / 1  defined as HOME realm!\r\n"));
   EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002004.01A"});
   const auto g = Groups(Path("leaf1/outbound/VN002004.01A"));
   ASSERT_EQ(g.size(), 1u);

@@ -95,29 +95,36 @@ TEST_F(NetworkTest, LogsTheRunWithItsParametersAndEndsNormally) {
   EXPECT_TRUE(Contains(help.out, "/SB   - By default, file attach messages are created in your netmail directory\n"));
 }
 
-// The stops that make a run pointless end with status 0 and their lines.
+// The stops that make a run pointless end with status 3, their lines, and
+// one line on standard error.
 TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
   struct Case {
     const char* what;
     std::vector<std::string> realm_args;
     const char* screen;
     const char* log;
+    const char* refusal;
   };
   const Case cases[] = {
       {"version", {"--version", "2.20"},
        "ERROR : You are running Vardolin 2.21 with a version 2.20\n",
-       "ERROR!!! Outbound Processing terminated due to incorrect version number. \r\n"},
+       "ERROR!!! Outbound Processing terminated due to incorrect version number. \r\n",
+       "vnetout: refused: vcfg.dat is configured for version 2.20, this program is 2.21.\n"},
       {"no zone", {"--config", "LocalZone=0"},
        "Error - InterRealm Not Set up or Active\n",
-       "Terminated 03-05-1997 at 14:35:00 - InterRealm not Active\r\n"},
+       "Terminated 03-05-1997 at 14:35:00 - InterRealm not Active\r\n",
+       "vnetout: refused: InterRealm is not active (LocalZone is 0 in vcfg.dat).\n"},
       {"not on the index", {"--config", "LocalNode=77"},
        "ERROR!!! This realm is not on the nodes index file. \n",
-       "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"},
+       "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n",
+       "vnetout: refused: this realm (1:100/77) is not on the node index.\n"},
       {"empty index", {}, "Error - Index file (VIDX.DAT) not found or empty.\n",
-       "Terminated 03-05-1997 at 14:35:00 - VIDX.DAT not found.\r\n"},
+       "Terminated 03-05-1997 at 14:35:00 - VIDX.DAT not found.\r\n",
+       "vnetout: refused: the node index data/vidx.dat is missing or empty.\n"},
       {"no default outbound", {}, "ERROR!!! No Default Outbound is defined!\n",
        "Err16 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"
-       "No Default Outbound is defined in VIDX.DAT. Please\r\n"},
+       "No Default Outbound is defined in VIDX.DAT. Please\r\n",
+       "vnetout: refused: the node index defines no default outbound.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,8 +138,9 @@ TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
           if (r->RoutingCode == kRouteDefaultOutbound) r->RoutingCode = 0;
         });
     }
-    RunResult r = Out(c.what);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    RunResult r = RunProgramApart("vnetout", {}, Path(c.what), "", {{"VARDOLIN_NOW", kNow}});
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_EQ(r.err, c.refusal);
     EXPECT_TRUE(Contains(r.out, c.screen)) << r.out;
     EXPECT_TRUE(Contains(Log(c.what), c.log)) << Log(c.what);
     EXPECT_FALSE(Contains(r.out, "Processing ended normally"));
@@ -142,20 +150,20 @@ TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
 // A fatal error is reported in Verr.log and must not look like success.
 TEST_F(NetworkTest, FatalErrorIsReportedAndFailsTheRun) {
   MakeRealm("leaf1");
-  std::remove(Path("leaf1/vcfg.dat").c_str());
+  std::filesystem::remove(Path("leaf1/data/Vtransit.dat"));
+  std::filesystem::create_directory(Path("leaf1/data/Vtransit.dat"));
   RunResult r = Out("leaf1");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadFileBytes(Path("leaf1/Verr.log")),
             ";\r\n"
             "\xFE\xFE\xFE VNETOUT v2.21 ERROR \xFE\xFE\xFE LogDate 03-05-1997 : 14:35:00\r\n"
-            "       Fatal error 53 has occured in module MAIN.\r\n"
+            "       Fatal error 75 has occured in module MAIN.\r\n"
             "       PLEASE INFORM THE AUTHOR.\r\n"
             "       VNetOut did NOT complete successfully.\r\n"
             ";\r\n");
   EXPECT_TRUE(Contains(r.out, "VNetOut Error : 03-05-1997 : 14:35:00\n"
                               "       Please see VERR.LOG for informmation.\n"
                               "       Closing ...\n"));
-  EXPECT_FALSE(FileExists(Path("leaf1/vcfg.dat")));
 }
 
 // The file attach written for a new packet, byte for byte, by the node's
