@@ -49,6 +49,9 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Length in bytes, -1 when the file does not exist.
   virtual int64_t Length(const std::string& path) = 0;
+  // When the file's content last changed, in nanoseconds since the epoch
+  // (only for ordering files); -1 when the file does not exist.
+  virtual int64_t ModifiedTime(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
   // Renames a file; an existing file of the target name is replaced.
   virtual void Rename(const std::string& from, const std::string& to) = 0;

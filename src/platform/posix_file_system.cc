@@ -214,6 +214,12 @@ class PosixFileSystem : public FileSystem {
     return st.st_size;
   }
 
+  int64_t ModifiedTime(const std::string& path) override {
+    struct stat st;
+    if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+
   void Remove(const std::string& path) override {
     std::string real = Resolve(path);
     if (unlink(real.c_str()) != 0) ThrowErrno(errno, "delete " + real);

@@ -82,6 +82,7 @@ class RecordingFs : public FileSystem {
   std::unique_ptr<File> Open(const std::string& p, OpenMode m) override { return fs_->Open(p, m); }
   bool Exists(const std::string& p) override { return fs_->Exists(p); }
   int64_t Length(const std::string& p) override { return fs_->Length(p); }
+  int64_t ModifiedTime(const std::string& p) override { return fs_->ModifiedTime(p); }
   void Remove(const std::string& p) override {
     removed.push_back(p);
     fs_->Remove(p);
