@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/configured_places.h"
 #include "data/julian.h"
 #include "data/log_header.h"
 #include "data/number_text.h"
@@ -115,6 +116,11 @@ void StartUp(VmntRun& run) {
   run.Today = DayNumber(run.Now());
   CheckConfigPresent(run);
   ReadConfig(run);
+  for (const std::string& line :
+       MissingPlaces(run.fs(), {{"DataPath", run.DataPath},
+                                {"WorkPath", Trim(run.config.WorkPath)},
+                                {"RecordPath", Trim(run.config.RecordPath)}}))
+    run.console().PrintError("vmnt: warning: " + line + ".");
   OpenDataFiles(run);
   WriteLogHeader(run);
   CheckVersion(run);
