@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <array>
 #include <memory>
 
 #include "data/coding.h"
@@ -35,6 +36,9 @@ constexpr uint8_t kArjVolume = 0x04;
 constexpr uint8_t kArjExtFile = 0x08;
 constexpr uint8_t kArjBinary = 0;
 constexpr uint8_t kArjText = 1;
+constexpr uint8_t kArjHostUnix = 2;
+constexpr uint32_t kUnixFileType = 0xF000;
+constexpr uint32_t kUnixRegular = 0x8000;
 
 uint32_t Le(std::string_view b, size_t at, size_t width) {
   uint32_t v = 0;
@@ -85,9 +89,16 @@ ArchiveContents ReadArj(std::string_view bytes) {
     ArchiveEntry e;
     e.name = std::string(h.substr(first, end - first));
     e.size = Le(h, 16, 4);
+    e.crc = Le(h, 20, 4);
+    // A Unix host keeps the file type in the access mode: a link or a
+    // device stored as a "binary" member is no plain file either.
+    const uint32_t mode = Le(h, 26, 2);
+    const bool unix_special = static_cast<uint8_t>(h[3]) == kArjHostUnix &&
+                              (mode & kUnixFileType) != 0 &&
+                              (mode & kUnixFileType) != kUnixRegular;
     // Extended headers carry what a plain file never needs (links and
     // special files among them): a member with one is not taken.
-    e.regular = (type == kArjBinary || type == kArjText) && !extended &&
+    e.regular = (type == kArjBinary || type == kArjText) && !extended && !unix_special &&
                 (flags & (kArjGarbled | kArjVolume | kArjExtFile)) == 0;
     out.entries.push_back(std::move(e));
     if (bytes.size() - at < packed) return damaged("cut short");
@@ -158,6 +169,21 @@ ArchiveContents ReadWithLibarchive(std::string_view bytes,
 }
 
 }  // namespace
+
+uint32_t Crc32(std::string_view data) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 ArchiveContents ReadArchiveContents(std::string_view bytes, ArchiveType type,
                                     std::string_view extract, int64_t limit) {
