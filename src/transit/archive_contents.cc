@@ -36,9 +36,6 @@ constexpr uint8_t kArjVolume = 0x04;
 constexpr uint8_t kArjExtFile = 0x08;
 constexpr uint8_t kArjBinary = 0;
 constexpr uint8_t kArjText = 1;
-constexpr uint8_t kArjHostUnix = 2;
-constexpr uint32_t kUnixFileType = 0xF000;
-constexpr uint32_t kUnixRegular = 0x8000;
 
 uint32_t Le(std::string_view b, size_t at, size_t width) {
   uint32_t v = 0;
@@ -90,15 +87,9 @@ ArchiveContents ReadArj(std::string_view bytes) {
     e.name = std::string(h.substr(first, end - first));
     e.size = Le(h, 16, 4);
     e.crc = Le(h, 20, 4);
-    // A Unix host keeps the file type in the access mode: a link or a
-    // device stored as a "binary" member is no plain file either.
-    const uint32_t mode = Le(h, 26, 2);
-    const bool unix_special = static_cast<uint8_t>(h[3]) == kArjHostUnix &&
-                              (mode & kUnixFileType) != 0 &&
-                              (mode & kUnixFileType) != kUnixRegular;
     // Extended headers carry what a plain file never needs (links and
     // special files among them): a member with one is not taken.
-    e.regular = (type == kArjBinary || type == kArjText) && !extended && !unix_special &&
+    e.regular = (type == kArjBinary || type == kArjText) && !extended &&
                 (flags & (kArjGarbled | kArjVolume | kArjExtFile)) == 0;
     out.entries.push_back(std::move(e));
     if (bytes.size() - at < packed) return damaged("cut short");

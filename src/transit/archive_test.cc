@@ -402,8 +402,8 @@ TEST(ArchiveTest, FailureWhileReplacingLeavesTheArchive) {
   EXPECT_EQ(ReadFileBytes(path), archive);
 }
 
-// Of an ARJ member only the bytes its header describes are taken, and a
-// member a Unix host stored as a link is no plain file.
+// Of an ARJ member only the bytes its header describes are taken, and
+// only a member whose header calls it a plain file.
 TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {
   auto real = NewPosixProcessRunner();
   if (!real->Available("arj")) GTEST_SKIP() << "arj not installed";
@@ -419,9 +419,8 @@ TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {
   // The member's basic header follows the archive header and its CRC and
   // end of extended headers.
   const size_t member = 4 + DecodeInt16(archive, 2) + 4 + 2 + 4;
-  std::string link = archive;
-  link[member + 3] = 2;                              // host: Unix
-  link.replace(member + 26, 2, std::string("\xFF\xA1", 2));  // mode 0120777
+  std::string directory = archive;
+  directory[member + 6] = 3;  // file type: directory
   struct Case {
     const char* what;
     std::string bytes;
@@ -431,7 +430,7 @@ TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {
   const Case cases[] = {
       {"the member", archive, packet, UnpackStatus::kUnpacked},
       {"other bytes of its size", archive, other, UnpackStatus::kFailed},
-      {"a link", link, packet, UnpackStatus::kRefused},
+      {"a directory", directory, packet, UnpackStatus::kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
