@@ -21,8 +21,9 @@ const char kDumpUsage[] =
     "Usage: vrealm dump [--json] FILE...\n"
     "Shows record files (vcfg.dat, vusr.dat, vidx.dat, valias.dat,\n"
     "vmsghead.dat, vmsgtext.dat, vgame.dat, vagent.dat, vmit.dat), transit\n"
-    "files (Vtransit.dat and VN*.* packets: groups with their decoded headers\n"
-    "and payloads) and stored netmail messages (*.msg), field by field.\n"
+    "files (Vtransit.dat, VN*.* packets and the groups vnetin set aside in\n"
+    "Vsetaside.dat: groups with their decoded headers and payloads) and\n"
+    "stored netmail messages (*.msg), field by field.\n"
     "The kind of file is taken from its name.\n\n"
     "  --json   one JSON object per file instead of tables\n";
 
