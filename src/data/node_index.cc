@@ -1,6 +1,8 @@
 #include "data/node_index.h"
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/number_text.h"
@@ -9,13 +11,63 @@
 
 namespace vardolin {
 
-int16_t FindNode(RecordFile& index, const NodeAddress& a) {
-  int64_t count = index.Count();
+namespace {
+
+uint64_t Key(const NodeAddress& a) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(a.zone)) << 32 |
+         static_cast<uint64_t>(static_cast<uint16_t>(a.net)) << 16 |
+         static_cast<uint64_t>(static_cast<uint16_t>(a.node));
+}
+
+// The first record of every address on one version of an index file.
+// Every group looks its nodes up, and the file changes seldom, so the
+// records are read once per version rather than once per look-up.
+struct AddressTable {
+  uint64_t version = 0;
+  size_t record_length = 0;
+  int64_t count = 0;
+  std::unordered_map<uint64_t, int64_t> first;
+};
+
+const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
+  static AddressTable table;
+  const int64_t count = index.Count();
+  if (table.version == version && table.record_length == index.record_length() &&
+      table.count == count)
+    return table;
+  table = AddressTable{version, index.record_length(), count, {}};
+  std::string rec;
   for (int64_t n = 1; n <= count; ++n) {
-    index.Read(n);
-    if (IndexRecord::Decode(index.buffer()).Address() == a)
-      return CheckedCast<int16_t>(n);
+    // Read as RecordFile::Read does, but past the record buffer.
+    rec.assign(index.record_length(), '\0');
+    index.file().ReadAt((n - 1) * static_cast<int64_t>(rec.size()), rec.data(), rec.size());
+    table.first.emplace(Key(IndexRecord::Decode(rec).Address()), n);
   }
+  return table;
+}
+
+}  // namespace
+
+int16_t FindNode(RecordFile& index, const NodeAddress& a) {
+  const int64_t count = index.Count();
+  const std::optional<uint64_t> version = index.file().Version();
+  if (!version) {
+    for (int64_t n = 1; n <= count; ++n) {
+      index.Read(n);
+      if (IndexRecord::Decode(index.buffer()).Address() == a)
+        return CheckedCast<int16_t>(n);
+    }
+    return 0;
+  }
+  const AddressTable& table = AddressesOf(index, *version);
+  auto it = table.first.find(Key(a));
+  // The buffer ends as the scan from record 1 leaves it: the match, or the
+  // last record.
+  if (it != table.first.end()) {
+    index.Read(it->second);
+    return CheckedCast<int16_t>(it->second);
+  }
+  if (count > 0) index.Read(count);
   return 0;
 }
 

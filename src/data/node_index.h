@@ -13,9 +13,10 @@
 namespace vardolin {
 
 // Number of the first index record, in record order, with address `a`; 0
-// when there is none. Reads the records one by one, so afterwards the
-// record buffer holds the last record read. A match beyond record 32767 is
-// a fatal overflow: record numbers are stored as int16.
+// when there is none. Afterwards the record buffer holds what a scan from
+// record 1 leaves: the match, or else the last record. The records are read
+// once per version of the file, not at every look-up. A match beyond record
+// 32767 is a fatal overflow: record numbers are stored as int16.
 int16_t FindNode(RecordFile& index, const NodeAddress& a);
 
 // FindNode for the origin of the group header being processed; when the

@@ -64,6 +64,20 @@ TEST_F(NodeIndexTest, FindNodeTakesTheFirstMatch) {
   EXPECT_EQ(FindNode(*index, {1, 1, 7}), 3);
   EXPECT_EQ(FindNode(*index, {1, 2, 7}), 0);
   EXPECT_EQ(IndexRecord::Decode(index->buffer()).BbsName, "Realm 4");
+
+  // Look-ups follow every change of the file, through any handle.
+  RecordFile other(*fs_, dir_ / "VIDX.DAT", IndexRecord::kRecordSize);
+  other.Read(1);
+  EncodeAddress(&other.buffer(), 0, {1, 1, 5});
+  other.Write(1);
+  EXPECT_EQ(FindNode(*index, {1, 1, 5}), 1);
+  EXPECT_EQ(FindNode(*index, {1, 1, 1}), 0);
+  EncodeAddress(&other.buffer(), 0, {1, 1, 9});
+  other.Append();
+  EXPECT_EQ(FindNode(*index, {1, 1, 9}), 5);
+  other.file().Truncate(2 * IndexRecord::kRecordSize);
+  EXPECT_EQ(FindNode(*index, {1, 1, 7}), 0);
+  EXPECT_EQ(IndexRecord::Decode(index->buffer()).BbsName, "Realm 2");
 }
 
 TEST_F(NodeIndexTest, FindOrigNodeWarnsAboutAnUnknownOrigin) {

@@ -39,9 +39,15 @@ class Console {
   virtual void NewLine() = 0;
   // Moves to column `column` (from 1) of the current row.
   virtual void MoveToColumn(int column) = 0;
-  // Restricts scrolling to rows top..bottom (from 1) where the screen allows.
+  // Restricts scrolling to rows top..bottom (from 1) where the screen allows;
+  // a bottom of 0 is the screen's last row. The cursor goes to row top.
   virtual void SetWindow(int top, int bottom) = 0;
   virtual void Flush() = 0;
+  // Clears the screen where the screen allows; the cursor goes to row 1.
+  virtual void ClearScreen() {}
+  // A line for standard error: refusals and warnings that a batch file or
+  // its log must see. A screen without one shows it as a line.
+  virtual void PrintError(std::string_view cp437) { PrintLine(cp437); }
 
   void PrintLine(std::string_view cp437) {
     Print(cp437);

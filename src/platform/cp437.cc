@@ -37,6 +37,13 @@ const std::unordered_map<std::string, char>& ReverseTable() {
 
 }  // namespace
 
+std::string MaskControlBytes(std::string_view cp437) {
+  std::string text(cp437);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  return text;
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

@@ -11,6 +11,9 @@ namespace vardolin {
 std::string Cp437ToUtf8(std::string_view cp437);
 // UTF-8 text as code page 437; characters it lacks become "?".
 std::string Utf8ToCp437(std::string_view utf8);
+// The text with every byte below 32 as "?", for a line of a log: a peer's
+// LF or NUL must not break the CR LF lines. Letters above 127 stay.
+std::string MaskControlBytes(std::string_view cp437);
 
 }  // namespace vardolin
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ class File {
   virtual void Sync() = 0;
   // The path as it is on disk.
   virtual const std::string& path() const = 0;
+  // A value naming the file's present content in this process: it changes
+  // with every write or truncation through any handle of the file, and no
+  // other file has it, so what a caller derived from the content stays
+  // valid while it is unchanged. nullopt when unknown (derive afresh).
+  virtual std::optional<uint64_t> Version() { return std::nullopt; }
 };
 
 class FileSystem {
@@ -43,6 +49,9 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Length in bytes, -1 when the file does not exist.
   virtual int64_t Length(const std::string& path) = 0;
+  // When the file's content last changed, in nanoseconds since the epoch
+  // (only for ordering files); -1 when the file does not exist.
+  virtual int64_t ModifiedTime(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
   // Renames a file; an existing file of the target name is replaced.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
@@ -52,6 +61,13 @@ class FileSystem {
   virtual std::vector<std::string> Find(const std::string& dir,
                                         const std::string& mask) = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
+  // Whether `path` names a directory ("" is the current one). A file
+  // system that cannot tell answers true: the callers only warn or refuse
+  // on false.
+  virtual bool DirectoryExists(const std::string& path) {
+    (void)path;
+    return true;
+  }
   // The path an operation on `path` uses: existing components as on disk,
   // the rest as spelled.
   virtual std::string Resolve(const std::string& path) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -180,8 +181,14 @@ TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
       {"truncate", [&] { b->Truncate(4); }, "0123"},
       {"grow by truncate", [&] { a->Truncate(6); }, std::string("0123\0\0", 6)},
   };
+  // Every change gives the content a version no other content has had.
+  WriteFileBytes(P("other.dat"), "0123456789");
+  std::set<uint64_t> versions = {*a->Version(), *fs_->Open(P("other.dat"), OpenMode::kReadOnly)->Version()};
+  EXPECT_EQ(versions.size(), 2u);
   for (const Step& s : steps) {
     s.act();
+    EXPECT_TRUE(versions.insert(*a->Version()).second) << s.what;
+    EXPECT_EQ(b->Version(), a->Version()) << s.what;
     EXPECT_EQ(ReadFileBytes(P("Shared.dat")), s.file) << s.what;
     for (File* f : {a.get(), b.get()}) {
       EXPECT_EQ(f->Size(), static_cast<int64_t>(s.file.size())) << s.what;

@@ -87,6 +87,7 @@ TEST(Cp437Test, ConvertsBothWays) {
   EXPECT_EQ(Cp437ToUtf8("\xFE\xC4 a"), "\u25A0\u2500 a");
   EXPECT_EQ(Utf8ToCp437("\u25A0\u2500 a\u00E9"), "\xFE\xC4 a\x82");
   EXPECT_EQ(Utf8ToCp437("\u4E2D"), "?");
+  EXPECT_EQ(MaskControlBytes(std::string("a\0\n\r\x1F \x80\xFE\x7F", 9)), "a???? \x80\xFE\x7F");
   std::string all;
   for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
   EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);

@@ -60,7 +60,14 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
 
 // What every open handle of one file (two spellings of one name, a file
 // opened twice) shares: its length and, once it is read, its bytes.
+// Versions come from one counter, so that no two file contents share one.
+uint64_t NextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 struct SharedContent {
+  uint64_t version = NextVersion();
   int64_t size = 0;
   bool loaded = false;
   std::string bytes;  // the whole file, when loaded
@@ -113,6 +120,7 @@ class PosixFile : public File {
     if (ftruncate(fd_, size) != 0) ThrowErrno(errno, "truncate " + path_);
     SharedContent& c = *content_;
     c.size = size;
+    c.version = NextVersion();
     if (c.loaded) c.bytes.resize(static_cast<size_t>(size), '\0');
   }
 
@@ -121,6 +129,7 @@ class PosixFile : public File {
   }
 
   const std::string& path() const override { return path_; }
+  std::optional<uint64_t> Version() override { return content_->version; }
 
  private:
   // The copy after `data` reached the file at `offset`; a gap before it
@@ -133,6 +142,7 @@ class PosixFile : public File {
       std::memcpy(c.bytes.data() + offset, data.data(), data.size());
     }
     c.size = std::max(c.size, end);
+    c.version = NextVersion();
   }
 
   // Reads the whole file into the copy. A handle opened for appending
@@ -192,10 +202,22 @@ class PosixFileSystem : public FileSystem {
     return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    const std::string resolved = path.empty() ? "." : Resolve(path);
+    return stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   int64_t Length(const std::string& path) override {
     struct stat st;
     if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
+  }
+
+  int64_t ModifiedTime(const std::string& path) override {
+    struct stat st;
+    if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
 
   void Remove(const std::string& path) override {

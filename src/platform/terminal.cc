@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -20,25 +24,101 @@ namespace {
 // Text-mode colour number to ANSI colour index.
 const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// What a signal handler must put back before the process dies: the bytes
+// that reset the screen and the keyboard's saved mode. Written only outside
+// the handler, before it can run with them.
+char g_screen_reset[64];
+volatile sig_atomic_t g_screen_reset_length = 0;
+termios g_keyboard_mode;
+volatile sig_atomic_t g_keyboard_saved = 0;
+
+void RestoreTerminal() {
+  if (g_screen_reset_length > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, g_screen_reset,
+                            static_cast<size_t>(g_screen_reset_length));
+    (void)ignored;
+  }
+  if (g_keyboard_saved) tcsetattr(STDIN_FILENO, TCSANOW, &g_keyboard_mode);
+}
+
+// SIGINT, SIGTERM and their kind end the run as before, but the sysop's
+// shell gets its terminal back.
+void OnSignal(int sig) {
+  RestoreTerminal();
+  ssize_t ignored = write(STDOUT_FILENO, "\r\n", g_screen_reset_length > 0 ? 2 : 0);
+  (void)ignored;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void CatchEndingSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    // A signal the caller ignores (nohup) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void SetScreenReset(const std::string& bytes) {
+  g_screen_reset_length = 0;
+  std::memcpy(g_screen_reset, bytes.data(), bytes.size());
+  g_screen_reset_length = static_cast<sig_atomic_t>(bytes.size());
+}
+
+// Escape sequences only on a terminal that understands them, and not when
+// the sysop asks for plain output.
+bool SmartTerminal() {
+  if (!isatty(STDOUT_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
+}
+
+int ScreenRows() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+  return 24;
+}
+
 class TerminalConsole : public Console {
  public:
-  TerminalConsole() {
-    const char* no_color = std::getenv("NO_COLOR");
-    colours_ = isatty(STDOUT_FILENO) && (no_color == nullptr || *no_color == '\0');
+  TerminalConsole() : escapes_(SmartTerminal()) {
+    if (escapes_) {
+      SetScreenReset(kReset);
+      CatchEndingSignals();
+    }
   }
   ~TerminalConsole() override {
-    if (colours_) std::fputs("\x1b[0m", stdout);
+    if (escapes_) {
+      std::fflush(stdout);
+      RestoreTerminal();
+      g_screen_reset_length = 0;
+    }
     std::fflush(stdout);
   }
 
   void SetColor(int foreground, int background) override {
-    if (!colours_) return;
+    if (!escapes_) return;
     foreground &= 15;
     std::string seq = "\x1b[0";
     if (foreground >= 8) seq += ";1";
-    seq += ";3" + std::to_string(kAnsi[foreground & 7]);
+    // Grey text on black is the terminal's own default; a light terminal
+    // keeps its colours for it.
+    if (foreground == kGrey)
+      seq += ";39";
+    else
+      seq += ";3" + std::to_string(kAnsi[foreground & 7]);
     if (background >= 0) background_ = background & 7;
-    seq += ";4" + std::to_string(kAnsi[background_]) + "m";
+    seq += background_ == kBlack ? std::string(";49m")
+                                 : ";4" + std::to_string(kAnsi[background_]) + "m";
     std::fputs(seq.c_str(), stdout);
   }
 
@@ -52,14 +132,14 @@ class TerminalConsole : public Console {
 
   void NewLine() override {
     // A background colour must not bleed into the rest of the row.
-    if (colours_) std::fputs("\x1b[K", stdout);
+    if (escapes_) std::fputs("\x1b[K", stdout);
     std::fputc('\n', stdout);
     column_ = 0;
   }
 
   void MoveToColumn(int column) override {
     if (column < 1) column = 1;
-    if (colours_) {
+    if (escapes_) {
       std::printf("\x1b[%dG", column);
     } else if (column - 1 > column_) {
       // Plain output can only move forward, with blanks.
@@ -69,14 +149,34 @@ class TerminalConsole : public Console {
   }
 
   void SetWindow(int top, int bottom) override {
-    if (colours_ && top >= 1 && bottom > top)
-      std::printf("\x1b[%d;%dr\x1b[%d;1H", top, bottom, bottom);
+    if (!escapes_) return;
+    const int rows = ScreenRows();
+    if (bottom <= 0 || bottom > rows) bottom = rows;
+    if (top < 1 || bottom <= top) return;
+    // Saved before the region is set: resetting it moves the cursor home.
+    SetScreenReset(std::string(kReset) + "\x1b" "7\x1b[r\x1b" "8");
+    std::printf("\x1b[%d;%dr\x1b[%d;1H", top, bottom, top);
+  }
+
+  void ClearScreen() override {
+    if (escapes_) std::fputs("\x1b[H\x1b[2J", stdout);
+    column_ = 0;
+  }
+
+  void PrintError(std::string_view cp437) override {
+    std::fflush(stdout);
+    std::string text = Cp437ToUtf8(cp437) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
   }
 
   void Flush() override { std::fflush(stdout); }
 
  private:
-  bool colours_ = false;
+  // Normal colours, the cursor shown.
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+
+  bool escapes_ = false;
   int background_ = 0;
   int column_ = 0;  // characters already on the current row
 };
@@ -92,11 +192,16 @@ class StdinKeyboard : public Keyboard {
       raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
+      g_keyboard_mode = saved_;
+      g_keyboard_saved = 1;
+      CatchEndingSignals();
       raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+      if (!raw_) g_keyboard_saved = 0;
     }
   }
   ~StdinKeyboard() override {
     if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    g_keyboard_saved = 0;
   }
 
   int PollKey() override { return ReadKey(0); }

@@ -82,17 +82,22 @@ class RecordingFs : public FileSystem {
   std::unique_ptr<File> Open(const std::string& p, OpenMode m) override { return fs_->Open(p, m); }
   bool Exists(const std::string& p) override { return fs_->Exists(p); }
   int64_t Length(const std::string& p) override { return fs_->Length(p); }
+  int64_t ModifiedTime(const std::string& p) override { return fs_->ModifiedTime(p); }
   void Remove(const std::string& p) override {
     removed.push_back(p);
     fs_->Remove(p);
   }
-  void Rename(const std::string& f, const std::string& t) override { fs_->Rename(f, t); }
+  void Rename(const std::string& f, const std::string& t) override {
+    if (rename_throws) throw FatalError(kErrDiskFull, "disk full");
+    fs_->Rename(f, t);
+  }
   std::vector<std::string> Find(const std::string& d, const std::string& m) override {
     return fs_->Find(d, m);
   }
   void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
   std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
   std::vector<std::string> removed;
+  bool rename_throws = false;
 
  private:
   std::unique_ptr<FileSystem> fs_ = NewPosixFileSystem();
@@ -369,6 +374,21 @@ TEST(ArchiveTest, ArjFailuresLeaveTheArchive) {
   EXPECT_EQ(ReadFileBytes(path), archive);
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_TRUE(ListDir(work / "w").empty());
+}
+
+// A failure while the unpacked packet takes the archive's place (here the
+// rename) leaves the archive as it came and no temporary file.
+TEST(ArchiveTest, FailureWhileReplacingLeavesTheArchive) {
+  TempDir dir;
+  RecordingFs fs;
+  FakeRunner runner;
+  const std::string path = dir / "VN001012.01C";
+  const std::string archive = ZipOf({{"VN001012.01C", PacketBytes()}});
+  WriteFileBytes(path, archive);
+  fs.rename_throws = true;
+  EXPECT_THROW(UnpackPacket(fs, runner, path, "01", NetIdMatch::kExact, dir / "w"), FatalError);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_EQ(ReadFileBytes(path), archive);
 }
 
 TEST(ArchiveTest, ArchivesThatAreNotUnpacked) {

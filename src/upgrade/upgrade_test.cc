@@ -38,6 +38,9 @@ class FailingFileSystem : public FileSystem {
   int64_t Length(const std::string& path) override {
     return inner_->Length(In(path));
   }
+  int64_t ModifiedTime(const std::string& path) override {
+    return inner_->ModifiedTime(In(path));
+  }
   void Remove(const std::string& path) override { inner_->Remove(In(path)); }
   void Rename(const std::string& from, const std::string& to) override {
     inner_->Rename(In(from), In(to));
@@ -45,6 +48,9 @@ class FailingFileSystem : public FileSystem {
   std::vector<std::string> Find(const std::string& dir,
                                 const std::string& mask) override {
     return inner_->Find(In(dir), mask);
+  }
+  bool DirectoryExists(const std::string& path) override {
+    return inner_->DirectoryExists(In(path));
   }
   void MakeDirectory(const std::string& path) override {
     inner_->MakeDirectory(In(path));

@@ -5,7 +5,10 @@
 
 #include <exception>
 
+#include "platform/command_line.h"
 #include "platform/error.h"
+#include "platform/exit_status.h"
+#include "platform/run_lock.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -78,8 +81,37 @@ void Work(VmntRun& run) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args, Platform& platform) {
+  const char kProgram[] = "vmnt";
+  Console& console = *platform.console;
+  // Declared first: the lock is released after every file of `run` closed.
+  RunLock lock;
   VmntRun run(platform);
   run.options = ParseOptions(args);
+  const std::string refused = FirstUnknownArgument(
+      args, {"/?", "-?", "/O", "/D", "/A", "/S", "/RESET", "/NORESET", "/+", "DEBUG"});
+  if (!refused.empty()) return RefuseArgument(console, kProgram, refused);
+  const CommonOption common = FindCommonOption(args);
+  if (common == CommonOption::kHelp) {
+    ShowHelp(run);
+    console.PrintLine("");
+    console.PrintLine("--help, -h : Displays this help screen without touching a file");
+    console.PrintLine("--version  : Shows the program and its version");
+    console.PrintLine("");
+    console.Print(vardolin::kExitStatusHelp);
+    console.Flush();
+    return kExitDone;
+  }
+  if (common == CommonOption::kVersion) {
+    console.PrintLine(VersionLine(kProgram, "maintenance", kProgramVersion));
+    console.Flush();
+    return kExitDone;
+  }
+  // "/?" shows its help from the game directory too, after the title; in
+  // any other directory it is shown at once.
+  if (!run.options.help) {
+    const int entered = EnterGameDirectory(platform, kProgram, ConfigRecord::kFileName, lock);
+    if (entered != kExitDone) return entered;
+  }
   int status = kExitDone;
   try {
     Work(run);

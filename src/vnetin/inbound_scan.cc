@@ -2,6 +2,7 @@
 // checking them, walking every valid packet record by record, deleting
 // the handled packets and the normal end.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 namespace vardolin::vnetin {
 namespace {
 
-constexpr size_t kMaxPacketsPerRun = 10;
+// A pass takes at most this many packets; a run takes passes until every
+// packet present at its start has been checked.
+constexpr size_t kMaxPacketsPerPass = 10;
 
 void ReportInvalid(VnetinRun& run, const std::string& full, const PacketCheck& check) {
   Console& c = run.console;
@@ -92,17 +95,36 @@ void RecoverWorkNames(VnetinRun& run) {
   }
 }
 
-std::vector<std::string> ValidPackets(VnetinRun& run) {
+// Every packet name in the inbound directory when the run starts, oldest
+// first (modification time, then name), so that no sender's packets wait
+// behind another's. A packet that arrives later waits for the next run.
+std::vector<std::string> PacketsAtStart(VnetinRun& run) {
   run.CurrentModule = "ScanInbound";
-  const std::vector<std::string> names =
-      run.fs.Find(run.InboundPath, InboundPacketMask(run.NetId));
-  // Only valid packets take one of the run's places: invalid ones stay
-  // where they are, and ten of them must not shut out every packet behind
-  // them for ever. Names after the last place are not touched.
+  struct Entry {
+    int64_t time;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  for (std::string& name : run.fs.Find(run.InboundPath, InboundPacketMask(run.NetId)))
+    entries.push_back({run.fs.ModifiedTime(run.InboundPath + name), std::move(name)});
+  std::sort(entries.begin(), entries.end(), [](const Entry& x, const Entry& y) {
+    return x.time != y.time ? x.time < y.time : x.name < y.name;
+  });
+  std::vector<std::string> names;
+  for (Entry& e : entries) names.push_back(std::move(e.name));
+  return names;
+}
+
+// The valid packets of one pass: names checked from `*next` on until the
+// pass has its places. Only valid packets take a place: invalid ones stay
+// where they are, and ten of them must not shut out every packet behind
+// them. Names after the last place are not touched by this pass.
+std::vector<std::string> ValidPackets(VnetinRun& run, const std::vector<std::string>& names,
+                                      size_t* next) {
+  run.CurrentModule = "ScanInbound";
   std::vector<std::string> valid;
-  for (const std::string& name : names) {
-    if (valid.size() == kMaxPacketsPerRun) break;
-    const std::string full = run.InboundPath + name;
+  while (*next < names.size() && valid.size() < kMaxPacketsPerPass) {
+    const std::string full = run.InboundPath + names[(*next)++];
     if (CheckPacket(run, full)) valid.push_back(full);
   }
   return valid;
@@ -175,25 +197,38 @@ void ProcessInbound(VnetinRun& run) {
   Log(run, scanning);
 
   RecoverWorkNames(run);
-  const std::vector<std::string> valid = ValidPackets(run);
-  const std::string found =
-      "   " + Digits(static_cast<int64_t>(valid.size())) + " file(s) found in inbound directory.";
-  run.console.PrintLine(found);
-  Log(run, found);
-  if (valid.empty()) {
-    Log(run, "No inbounds to process this run.");
-    run.console.PrintLine("   No Inbounds to process. Terminating.");
-    NormalEnd(run);
-    return;
-  }
-  std::vector<std::string> walked;
-  for (const std::string& full : valid)
-    if (WalkPacket(run, full)) walked.push_back(full);
+  const std::vector<std::string> names = PacketsAtStart(run);
+  size_t next = 0;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      run.CurrentModule = "ScanInbound";
+      run.console.PrintLine(scanning);
+      Log(run, scanning);
+    }
+    const std::vector<std::string> valid = ValidPackets(run, names, &next);
+    const std::string found = "   " + Digits(static_cast<int64_t>(valid.size())) +
+                              " file(s) found in inbound directory.";
+    run.console.PrintLine(found);
+    Log(run, found);
+    if (valid.empty()) {
+      if (first) {
+        Log(run, "No inbounds to process this run.");
+        run.console.PrintLine("   No Inbounds to process. Terminating.");
+      }
+      break;
+    }
+    std::vector<std::string> walked;
+    for (const std::string& full : valid)
+      if (WalkPacket(run, full)) walked.push_back(full);
 
-  run.CurrentModule = "DeleteInbound";
-  for (const std::string& full : walked) {
-    run.fs.Remove(full);
-    Log(run, "Inbound " + full + " deleted.");
+    // A pass's packets are deleted before the next pass starts: a run
+    // stopped later finds only packets whose applied groups are marked.
+    run.CurrentModule = "DeleteInbound";
+    for (const std::string& full : walked) {
+      run.fs.Remove(full);
+      Log(run, "Inbound " + full + " deleted.");
+    }
+    if (next >= names.size()) break;
   }
   NormalEnd(run);
 }

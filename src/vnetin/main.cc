@@ -1,8 +1,11 @@
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "vnetin/vnetin.h"
 
-// The program takes no arguments.
-int main() {
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
   vardolin::RealPlatform platform;
-  return vardolin::vnetin::Run(platform.get());
+  return vardolin::vnetin::Run(args, platform.get());
 }

@@ -7,10 +7,12 @@
 namespace vardolin::vnetin {
 namespace {
 
+// `refusal` is the line for standard error, for the batch file's log.
 void Terminate(VnetinRun& run, const std::string& reason,
-               std::initializer_list<const char*> lines) {
+               std::initializer_list<const char*> lines, const std::string& refusal) {
   run.console.PrintLine("   Terminated " + NowDateText(run) + " at " + NowTimeText(run) + reason);
   for (const char* line : lines) run.console.PrintLine(line);
+  run.console.PrintError("vnetin: refused: " + refusal + ".");
 }
 
 }  // namespace
@@ -36,25 +38,29 @@ bool LoadRouteDefinitions(VnetinRun& run) {
   if (run.Coordinator.zone == 0 || run.CoordinatorRec == 0) {
     Terminate(run, " - Invalid VIDX.DAT File",
               {"   Your Index file (vidx.dat) is invalid ... it does not list a Coordinator",
-               "   node. Please obtain a current (valid) vidx.dat file from your Coordinator."});
+               "   node. Please obtain a current (valid) vidx.dat file from your Coordinator."},
+              "the node index " + run.DataPath + "vidx.dat lists no coordinator");
     return false;
   }
   if (run.LocalRealmRec == 0) {
     Terminate(run, " - Local Realm not on Index.",
               {"   Your Index file (vidx.dat) does not specify YOUR Realm. Please enter",
-               "   the Manager>Network options and identify your Realm on the Index."});
+               "   the Manager>Network options and identify your Realm on the Index."},
+              "the node index " + run.DataPath + "vidx.dat does not mark this realm");
     return false;
   }
   if (run.DefaultOutboundRec == 0) {
     Terminate(run, " - No Default Outbound  ",
               {"   defined on Index. Please enter the Manager>Network options and ",
-               "   specify your Default Outbound (your Primary Uplink). "});
+               "   specify your Default Outbound (your Primary Uplink). "},
+              "the node index " + run.DataPath + "vidx.dat defines no default outbound");
     return false;
   }
   if (run.Local.zone == 0) {
     Terminate(run, " - InterRealm not Active",
               {"   InterRealm Not Active", "   To participate in an InterRealm game, you must define",
-               "   your network address using the Manager>Network functions."});
+               "   your network address using the Manager>Network functions."},
+              "InterRealm is not active (LocalZone is 0 in vcfg.dat)");
     return false;
   }
   return true;

@@ -23,6 +23,8 @@ class SafeConsole : public Console {
   void MoveToColumn(int column) override { screen_.MoveToColumn(column); }
   void SetWindow(int top, int bottom) override { screen_.SetWindow(top, bottom); }
   void Flush() override { screen_.Flush(); }
+  void ClearScreen() override { screen_.ClearScreen(); }
+  void PrintError(std::string_view cp437) override;
 
  private:
   Console& screen_;

@@ -6,6 +6,7 @@
 #include "data/display.h"
 #include "platform/checked.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "transit/transit_file.h"
 #include "vnetin/steps.h"
 
@@ -129,6 +130,8 @@ void SkipToGroupEnd(VnetinRun& run) {
   while (run.R + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, run.R + 1)) ++run.R;
 }
 
-void Log(VnetinRun& run, std::string_view line) { run.log->AppendLine(line); }
+void Log(VnetinRun& run, std::string_view line) {
+  run.log->AppendLine(MaskControlBytes(line));
+}
 
 }  // namespace vardolin::vnetin

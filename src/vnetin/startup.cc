@@ -87,6 +87,8 @@ bool VersionMatches(VnetinRun& run) {
   Log(run, "ERROR!!! Inbound Processing terminated due to incorrect version number. ");
   Log(run, "         Run VM.EXE to update your configured version.");
   Log(run, " ");
+  c.PrintError(std::string("vnetin: refused: vcfg.dat is configured for version ") + version +
+               ", this program is " + kProgramVersion + ".");
   return false;
 }
 

@@ -1,23 +1,73 @@
 #include "vnetin/vnetin.h"
 
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/error.h"
+#include "platform/exit_status.h"
+#include "platform/run_lock.h"
 #include "vnetin/run_state.h"
 #include "vnetin/steps.h"
 
 namespace vardolin::vnetin {
 
-int Run(Platform& platform) {
+namespace {
+
+const char kProgram[] = "vnetin";
+
+void ShowUsage(Console& c) {
+  c.Print(
+      "vnetin - the inbound net manager of Vardolin.\n"
+      "\n"
+      "Run it from the game directory (where vcfg.dat is) after the mailer has\n"
+      "received packets: it takes the packets of this net from the inbound\n"
+      "directory, applies what is for this realm, passes the rest on through\n"
+      "Vtransit.dat and logs the run in VNet.Log.\n"
+      "\n"
+      "vnetin takes no options besides these:\n"
+      "  --help, -h, /?  this help\n"
+      "  --version       the program and its version\n"
+      "\n");
+  c.Print(kExitStatusHelp);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Platform& platform) {
+  Console& console = *platform.console;
+  const CommonOption common = FindCommonOption(args);
+  bool help = common == CommonOption::kHelp;
+  for (const std::string& a : args) {
+    if (a == "/?")
+      help = true;
+    else if (!IsCommonOption(a))
+      return RefuseArgument(console, kProgram, a);
+  }
+  if (help) {
+    ShowUsage(console);
+    console.Flush();
+    return kExitDone;
+  }
+  if (common == CommonOption::kVersion) {
+    console.PrintLine(VersionLine(kProgram, "inbound net manager", kProgramVersion));
+    console.Flush();
+    return kExitDone;
+  }
+  RunLock lock;
+  const int entered = EnterGameDirectory(platform, kProgram, ConfigRecord::kFileName, lock);
+  if (entered != kExitDone) return entered;
   VnetinRun run(platform);
   try {
-    if (StartUp(run) && LoadRouteDefinitions(run)) {
+    const bool went_on = StartUp(run) && LoadRouteDefinitions(run);
+    if (went_on) {
       LoadAliasTable(run);
       ProcessInbound(run);
     }
     CloseAll(run);
     run.console.Flush();
-    return 0;
+    return went_on ? kExitDone : kExitRefused;
   } catch (const FatalError& e) {
     ReportFatalError(run, e.code());
   } catch (const std::exception&) {
@@ -26,7 +76,7 @@ int Run(Platform& platform) {
     ReportFatalError(run, kErrInternal);
   }
   // A fatal error must not look like success to the sysop's batch file.
-  return 1;
+  return kExitFatal;
 }
 
 }  // namespace vardolin::vnetin

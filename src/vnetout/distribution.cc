@@ -31,7 +31,7 @@ std::string TimeStampText(int16_t time) {
 [[noreturn]] void StopForRouting(VnetoutRun& run, const std::string& first) {
   run.ShowAndLog(first);
   run.ShowAndLog("Please run VM>Network>Routing to correct this error.");
-  throw RunStopped{};
+  throw RunStopped{first};
 }
 
 // Follows the routing from the target's record to the node that gets the
@@ -74,14 +74,18 @@ void MarkProcessed(VnetoutRun& run, int64_t header_position) {
 int64_t RouteGroup(VnetoutRun& run, int64_t position) {
   const NodeAddress& target = run.group.target;
   const std::string addr = AddressText(target);
+  // The two error lines print the address's parts as numbers.
+  const std::string addr_numbers = NumberAsPrinted(target.zone) + ":" +
+                                   NumberAsPrinted(target.net) + "/" +
+                                   NumberAsPrinted(target.node);
   const int16_t target_rec = FindNode(*run.index, target);
   if (target_rec == 0) {
-    run.Show("Error : Destination node " + addr + " not found on Index file.");
+    run.Show("Error : Destination node " + addr_numbers + " not found on Index file.");
     run.Show("        To correct this problem, you can add the missing node to your");
     run.Show("        Vardolin Manager (VM) alias list, routing mail for the node to");
     run.Show("        the Realm where it should go.");
     run.Show("        The outbound for this node has been trashed.");
-    run.Log("ALERT!! Destination node " + addr + " not found on Index file.");
+    run.Log("ALERT!! Destination node " + addr_numbers + " not found on Index file.");
     run.Log("     This may be because your Index File is out of date and your Coordinator");
     run.Log("     can supply you with a new one listing all realms. Alternatively, a node");
     run.Log("     may have changed address without you being informed. You can add an");
@@ -93,12 +97,12 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
   run.index->Read(target_rec);
   const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
   if (rec.RoutingCode == kRouteThisNode) {
-    run.Show("Error : Destination node " + addr + " defined as HOME realm!");
+    run.Show("Error : Destination node " + addr_numbers + " defined as HOME realm!");
     run.Show("        Please report this problem to the Author.");
     run.Show("Bypassing ...");
     run.Pause(5);
     run.Log(" ");
-    run.Log("ERROR VNetOut-1 : Destination node " + addr +
+    run.Log("ERROR VNetOut-1 : Destination node " + addr_numbers +
             " defined as HOME realm!");
     run.Log("                  This record has been bypassed.");
     run.Log(" ");
@@ -122,9 +126,10 @@ void Toss(VnetoutRun& run) {
     run.group = CurrentGroup{};
     run.group.header_position = position;
     if (h.RecordType != kGroupHeaderRecord) {
-      run.ShowAndLog("Err05 : Expected Header record, got type " +
-                     NumberAsPrinted(h.RecordType) + ".");
-      run.Terminate();
+      const std::string error =
+          "Err05 : Expected Header record, got type " + NumberAsPrinted(h.RecordType) + ".";
+      run.ShowAndLog(error);
+      run.Terminate(error);
     }
     run.Show("Record " + NumberAsPrinted(position) +
              ": Outbound Header from " + AddressText(h.Origin));

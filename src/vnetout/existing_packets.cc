@@ -96,7 +96,7 @@ void TakeStockOfPackets(VnetoutRun& run) {
     if (h.RecordType != kFileHeaderRecord) {
       run.console().NewLine();
       run.Show("   Error! Outbound Transit Header missing - Terminating");
-      throw RunStopped{};
+      throw RunStopped{"the outbound packet " + path + " has no transit file header"};
     }
     packet.destination = OutboundEffectiveDestination(h);
     run.Show(" Destination : " + AddressText(packet.destination));

@@ -63,8 +63,9 @@ void CheckFileAttachSubject(VnetoutRun& run, const std::string& packet_name) {
     return;
   run.ShowAndLog("ERROR : The file attach path \"" + subject + "\" " + fault +
                  ": no mailer can send it.");
-  run.ShowAndLog("        Correct the OutboundPath with the Manager.");
-  throw RunStopped{};
+  run.ShowAndLog("        Correct it in this game directory with: vrealm set . "
+                 "OutboundPath=DIR/");
+  throw RunStopped{"the file attach path \"" + subject + "\" " + fault};
 }
 
 void WriteFileAttach(VnetoutRun& run, const std::string& packet_name,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/coding.h"
+#include "platform/exit_status.h"
 #include "vnetout/steps.h"
 
 namespace vardolin::vnetout {
@@ -19,6 +20,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
   auto has = [&](const char* text) {
     return o.command_line.find(text) != std::string::npos;
   };
+  o.common = FindCommonOption(args);
+  o.refused = FirstUnknownArgument(args, {"/?", "/SB", "/D", "/F"});
   o.help = has("/?");
   o.delay = has("/D");
   o.full_log = has("/F");
@@ -66,6 +69,19 @@ void ShowHelp(VnetoutRun& run) {
   };
   run.console().SetColor(kGrey);
   for (const char* line : kHelp) run.Show(line);
+}
+
+void ShowUsage(VnetoutRun& run) {
+  static const char* const kUsage[] = {
+      "--help, -h  - Displays this help screen",
+      "--version   - Shows the program and its version",
+      "",
+      "The options count wherever their text occurs (\"/full\" is /F); an",
+      "argument that holds none of them is refused.",
+      "",
+  };
+  for (const char* line : kUsage) run.Show(line);
+  run.console().Print(kExitStatusHelp);
 }
 
 }  // namespace vardolin::vnetout

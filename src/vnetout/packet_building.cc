@@ -29,7 +29,8 @@ OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
                      AddressText(rec.Address()) +
                      " is taken in the outbound directory.");
       run.ShowAndLog("        Let the mailer send them, then run VNETOUT again.");
-      throw RunStopped{};
+      throw RunStopped{"every packet name for " + AddressText(rec.Address()) +
+                       " is taken in the outbound directory"};
     }
     seq = NextPacketSeq(seq);
     name = PacketFileName(run.home_record, rec_number, run.config.NetId,
@@ -38,8 +39,8 @@ OutboundPacket& CreatePacket(VnetoutRun& run, int16_t rec_number,
       run.ShowAndLog("ERROR : Packet name \"" + name +
                      "\" would leave the outbound directory (NetId \"" +
                      run.config.NetId + "\").");
-      run.ShowAndLog("        Correct the NetId with the Manager.");
-      throw RunStopped{};
+      run.ShowAndLog("        Correct it in this game directory with: vrealm set . NetId=ID");
+      throw RunStopped{"the packet name \"" + name + "\" would leave the outbound directory"};
     }
     if (!run.fs().Exists(run.outbound_prefix + name)) break;
   }

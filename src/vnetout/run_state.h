@@ -14,6 +14,8 @@
 #include "data/config_record.h"
 #include "data/index_record.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/record_file.h"
@@ -23,11 +25,16 @@ namespace vardolin::vnetout {
 inline constexpr const char* kVersion = "2.21";
 
 // Ends the run after its messages have been shown and logged: one of the
-// stops the program makes by design (exit status 0).
-struct RunStopped {};
+// stops the program makes by design (exit status 3). `reason` is the line
+// for standard error, when the stop has one of its own.
+struct RunStopped {
+  std::string reason;
+};
 
 struct Options {
   std::string command_line;  // the arguments joined by blanks, upper-cased
+  CommonOption common = CommonOption::kNone;  // --help, -h, --version
+  std::string refused;       // the first argument that holds no option
   bool help = false;         // "/?"
   bool delay = false;        // "/D"
   bool full_log = false;     // "/F"
@@ -113,7 +120,8 @@ struct VnetoutRun {
   }
   // Screen and log helpers.
   void Show(const std::string& line) { platform.console->PrintLine(line); }
-  void Log(const std::string& line) { log->AppendLine(line); }
+  // Names from other realms reach the log: no control byte goes in raw.
+  void Log(const std::string& line) { log->AppendLine(MaskControlBytes(line)); }
   void ShowAndLog(const std::string& line) {
     Show(line);
     Log(line);
@@ -124,7 +132,7 @@ struct VnetoutRun {
   }
   void Pause(int seconds) { platform.keyboard->Pause(seconds); }
   // Shows "Terminating" and stops the run.
-  [[noreturn]] void Terminate();
+  [[noreturn]] void Terminate(const std::string& reason);
 };
 
 }  // namespace vardolin::vnetout

@@ -197,16 +197,17 @@ int64_t SendInvasion(VnetoutRun& run, int64_t position) {
   run.current_module = "SendInvasion";
   const int64_t at = position + 1;
   if (at > run.transit->Count()) {
-    run.ShowAndLog("Err09 : Expected invasion record type 6, got EOF.");
-    run.Terminate();
+    const std::string error = "Err09 : Expected invasion record type 6, got EOF.";
+    run.ShowAndLog(error);
+    run.Terminate(error);
   }
   run.transit->Read(at);
   const int16_t type = DecodeInt16(run.transit->buffer(), 0);
   if (type != kInvasionOrders) {
-    run.ShowAndLog("Err10 : Expected invasion record type 6, got type " +
-                   NumberAsPrinted(type) + " on record " +
-                   NumberAsPrinted(at));
-    run.Terminate();
+    const std::string error = "Err10 : Expected invasion record type 6, got type " +
+                              NumberAsPrinted(type) + " on record " + NumberAsPrinted(at);
+    run.ShowAndLog(error);
+    run.Terminate(error);
   }
   const InvasionOrders o = DecodeOrders(run.transit->buffer());
   run.Show("Date of Raid is " + NumberAsPrinted(o.raid_date));

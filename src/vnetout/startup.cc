@@ -84,7 +84,8 @@ void CheckVersion(VnetoutRun& run) {
       "number. ");
   run.Log("         Run VM.EXE to update your configured version.");
   run.Log(" ");
-  throw RunStopped{};
+  throw RunStopped{"vcfg.dat is configured for version " + configured +
+                   ", this program is " + kVersion};
 }
 
 std::string Stamp(VnetoutRun& run) {
@@ -100,7 +101,7 @@ void CheckNetwork(VnetoutRun& run) {
     run.Show("To participate in an InterRealm game, you must have a network");
     run.Show("address defined in VCFG.EXE. You need a VIDX.DAT file to do this");
     run.Show("which should be available from your Vardolin Net Coordinator.");
-    throw RunStopped{};
+    throw RunStopped{"InterRealm is not active (LocalZone is 0 in vcfg.dat)"};
   }
   if (run.index_count == 0) {
     run.Log("Terminated " + Stamp(run) + " - VIDX.DAT not found.");
@@ -109,7 +110,7 @@ void CheckNetwork(VnetoutRun& run) {
     run.Show("To participate in an InterRealm game, you must have a Vardolin");
     run.Show("index file, VIDX.DAT. Please request one from your Net ");
     run.Show("Coordinator so Interrealm facilities will operate.");
-    throw RunStopped{};
+    throw RunStopped{"the node index " + run.data_prefix + "vidx.dat is missing or empty"};
   }
 }
 
@@ -128,7 +129,7 @@ void FindHomeAndDefault(VnetoutRun& run) {
     run.Log("Vardolin Index file VIDX.DAT.");
     ShowError(run, "ERROR!!! This realm is not on the nodes index file. ");
     ShowError(run, "Processing connot continue! See VNET.LOG for details.");
-    throw RunStopped{};
+    throw RunStopped{"this realm (" + AddressText(local) + ") is not on the node index"};
   }
   if (run.default_outbound_record == 0) {
     run.Log("Err16 : VNetOut Terminated " + Stamp(run));
@@ -136,7 +137,7 @@ void FindHomeAndDefault(VnetoutRun& run) {
     run.Log("use the Manager to define a Default Outbound.");
     ShowError(run, "ERROR!!! No Default Outbound is defined!");
     ShowError(run, "Processing connot continue! See VNET.LOG for details.");
-    throw RunStopped{};
+    throw RunStopped{"the node index defines no default outbound"};
   }
 }
 

@@ -21,9 +21,9 @@ void Status(VnetoutRun& run, const std::string& text) {
   c.SetColor(kGrey);
 }
 
-void VnetoutRun::Terminate() {
+void VnetoutRun::Terminate(const std::string& reason) {
   Show("Terminating");
-  throw RunStopped{};
+  throw RunStopped{reason};
 }
 
 }  // namespace vardolin::vnetout

@@ -16,6 +16,8 @@ namespace vardolin::vnetout {
 Options ParseOptions(const std::vector<std::string>& args);
 void ShowTitle(VnetoutRun& run);
 void ShowHelp(VnetoutRun& run);
+// What --help adds to the help screen: our own options and the exit status.
+void ShowUsage(VnetoutRun& run);
 
 // status.cc: the stage heading, with the delay of "/D".
 void Status(VnetoutRun& run, const std::string& text);

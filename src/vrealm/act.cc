@@ -1,6 +1,7 @@
 // vrealm act: appends to a realm's local transit file a group as the game
 // (or the coordinator) writes it: the group header, then one payload
-// record of the given type, written through the file's one record buffer.
+// record of the given type. --count writes many such groups in one write,
+// so that a benchmark can make a transit file of any size quickly.
 
 #include <cstdio>
 #include <set>
@@ -26,7 +27,9 @@ const char kActUsage[] =
     "to Z:N/N: a group header, then a payload record of transit record TYPE\n"
     "with the given fields (\"vrealm act DIR TYPE --fields\" lists them).\n"
     "TYPE is a record type the game or the coordinator writes.\n\n"
-    "  --to Z:N/N          destination realm (required)\n"
+    "  --to Z:N/N          destination realm (required); repeat it to send\n"
+    "                      the --count groups to the realms in turn\n"
+    "  --count N           write N such groups (default 1)\n"
     "  --player NAME       the player the group is written for (text 1)\n"
     "  --handle TEXT       second name of the header (text 2)\n"
     "  --gender M|F        the player's gender (blank when not given)\n"
@@ -80,9 +83,9 @@ void SetByName(const PayloadLayout& layout, std::string* rec, const std::string&
 
 void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   OptionSpec spec;
-  spec.with_value = {"to", "player", "handle", "gender", "redirect", "kind", "line"};
+  spec.with_value = {"to", "player", "handle", "gender", "redirect", "kind", "line", "count"};
   spec.flags = {"fields"};
-  spec.repeatable = {"line"};
+  spec.repeatable = {"line", "to"};
   Args args(argv, spec);
   const auto& pos = args.positional();
   if (pos.size() < 2) throw UsageError("name the realm DIR and the record TYPE");
@@ -99,6 +102,9 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   if (!args.Has("to")) throw UsageError("--to names the destination realm");
   if (args.Has("line") && type != kMissive)
     throw UsageError("--line is for record type 9 (missive) only");
+  const int64_t count = ParseNumber(args.Get("count", "1"), 1, 10000000, "--count");
+  std::vector<NodeAddress> destinations;
+  for (const std::string& to : args.All("to")) destinations.push_back(ParseAddress(to));
 
   FileSystem& fs = *platform.fs;
   const std::string root = pos[0] + "/";
@@ -108,7 +114,6 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   TransitHeader h;
   h.RecordType = kGroupHeaderRecord;
   h.Origin = {cfg.LocalZone, cfg.LocalNet, cfg.LocalNode};
-  h.Destination = ParseAddress(args.Get("to"));
   if (args.Has("redirect")) h.Redirect = ParseAddress(args.Get("redirect"));
   h.HeaderKind = static_cast<int16_t>(ParseNumber(args.Get("kind", "0"), 0, 5, "--kind"));
   h.Text1 = Utf8ToCp437(args.Get("player"));
@@ -123,56 +128,63 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   h.Time = ClockValue(now);
   h.NetId = cfg.NetId;
 
-  // Payload first into a scratch copy, so that a bad field writes nothing.
-  std::string header_bytes(kTransitRecordSize, ' ');
-  h.Encode(&header_bytes);
-  h.Checksum = CSumHeader(header_bytes);
-  h.Encode(&header_bytes);
-  // Bytes no field defines hold the header's, as the game's one record
-  // buffer leaves them; defined fields not given are 0 or blank.
-  std::string payload = header_bytes;
-  EncodeInt16(&payload, 0, type);
-  for (const PayloadField& f : layout->fields) {
-    bool number = f.kind == FieldKind::kInt16 || f.kind == FieldKind::kInt32;
-    SetField(f, &payload, number ? "0" : f.kind == FieldKind::kRaw ? std::string(2 * f.width, '0') : "",
-             nullptr);
-  }
-  if (layout->check == CheckKind::kHeaderChecksum) EncodeInt32(&payload, 2, h.Checksum);
-  if (type == kMissive) {
-    // A missive as the game posts it: dated now, live, from a player.
-    SetByName(*layout, &payload, "Date", std::to_string(h.Date));
-    SetByName(*layout, &payload, "Time", std::to_string(h.Time));
-    SetByName(*layout, &payload, "MsgStatus", "1");
-    SetByName(*layout, &payload, "Word43", "1");
-  }
-  if (type == kWormTransit) {
-    // A worm as a trace is launched: from this realm's index record, now,
-    // with an id of its own.
-    RecordFile index(fs, root + Trim(cfg.DataPath) + IndexRecord::kFileName,
-                     IndexRecord::kRecordSize);
-    SetByName(*layout, &payload, "WriterRec", std::to_string(FindNode(index, h.Origin)));
-    SetByName(*layout, &payload, "Date", std::to_string(h.Date));
-    SetByName(*layout, &payload, "Time", std::to_string(h.Time));
-    char id[8];
-    std::snprintf(id, sizeof id, "%04X",
-                  static_cast<unsigned>((now.hour * 3600 + now.minute * 60 + now.second) & 0xFFFF));
-    payload.replace(14, 4, id, 4);
-    SetByName(*layout, &payload, "Text", "Worm001Sent from " + AddressText(h.Origin));
-  }
-  for (size_t i = 2; i < pos.size(); ++i) {
-    size_t eq = pos[i].find('=');
-    if (eq == std::string::npos) throw UsageError("a field is FIELD=VALUE, not " + pos[i]);
-    SetByName(*layout, &payload, pos[i].substr(0, eq), Utf8ToCp437(pos[i].substr(eq + 1)));
-  }
-  std::vector<std::string> lines;
-  if (type == kMissive) {
-    const PayloadLayout* line_layout = FindPayloadLayout(kMissiveLine);
-    std::string rec = payload;
-    for (const std::string& text : args.All("line")) {
-      EncodeInt16(&rec, 0, kMissiveLine);
-      SetByName(*line_layout, &rec, "Line", Utf8ToCp437(text));
-      lines.push_back(rec);
+  // The group to each destination, made before anything is written.
+  std::vector<std::string> groups;
+  for (const NodeAddress& destination : destinations) {
+    h.Destination = destination;
+    h.Checksum = 0;
+    // Payload first into a scratch copy, so that a bad field writes nothing.
+    std::string header_bytes(kTransitRecordSize, ' ');
+    h.Encode(&header_bytes);
+    h.Checksum = CSumHeader(header_bytes);
+    h.Encode(&header_bytes);
+    // Bytes no field defines hold the header's, as the game's one record
+    // buffer leaves them; defined fields not given are 0 or blank.
+    std::string payload = header_bytes;
+    EncodeInt16(&payload, 0, type);
+    for (const PayloadField& f : layout->fields) {
+      bool number = f.kind == FieldKind::kInt16 || f.kind == FieldKind::kInt32;
+      SetField(f, &payload, number ? "0" : f.kind == FieldKind::kRaw ? std::string(2 * f.width, '0') : "",
+               nullptr);
     }
+    if (layout->check == CheckKind::kHeaderChecksum) EncodeInt32(&payload, 2, h.Checksum);
+    if (type == kMissive) {
+      // A missive as the game posts it: dated now, live, from a player.
+      SetByName(*layout, &payload, "Date", std::to_string(h.Date));
+      SetByName(*layout, &payload, "Time", std::to_string(h.Time));
+      SetByName(*layout, &payload, "MsgStatus", "1");
+      SetByName(*layout, &payload, "Word43", "1");
+    }
+    if (type == kWormTransit) {
+      // A worm as a trace is launched: from this realm's index record, now,
+      // with an id of its own.
+      RecordFile index(fs, root + Trim(cfg.DataPath) + IndexRecord::kFileName,
+                       IndexRecord::kRecordSize);
+      SetByName(*layout, &payload, "WriterRec", std::to_string(FindNode(index, h.Origin)));
+      SetByName(*layout, &payload, "Date", std::to_string(h.Date));
+      SetByName(*layout, &payload, "Time", std::to_string(h.Time));
+      char id[8];
+      std::snprintf(id, sizeof id, "%04X",
+                    static_cast<unsigned>((now.hour * 3600 + now.minute * 60 + now.second) & 0xFFFF));
+      payload.replace(14, 4, id, 4);
+      SetByName(*layout, &payload, "Text", "Worm001Sent from " + AddressText(h.Origin));
+    }
+    for (size_t i = 2; i < pos.size(); ++i) {
+      size_t eq = pos[i].find('=');
+      if (eq == std::string::npos) throw UsageError("a field is FIELD=VALUE, not " + pos[i]);
+      SetByName(*layout, &payload, pos[i].substr(0, eq), Utf8ToCp437(pos[i].substr(eq + 1)));
+    }
+    std::string records = header_bytes + payload;
+    if (type == kMissive) {
+      const PayloadLayout* line_layout = FindPayloadLayout(kMissiveLine);
+      std::string rec = payload;
+      for (const std::string& text : args.All("line")) {
+        EncodeInt16(&rec, 0, kMissiveLine);
+        SetByName(*line_layout, &rec, "Line", Utf8ToCp437(text));
+        records += rec;
+      }
+    }
+    groups.push_back(records);
   }
 
   std::string path = root + Trim(cfg.DataPath) + "Vtransit.dat";
@@ -181,17 +193,19 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
     LocalFileHeader(h.Origin, cfg.NetId, h.Date, h.Time).Encode(&transit.buffer());
     transit.Write(1);
   }
-  transit.buffer() = header_bytes;
-  int64_t first = transit.Append();
-  transit.buffer() = payload;
-  transit.Append();
-  for (const std::string& rec : lines) {
-    transit.buffer() = rec;
-    transit.Append();
+  const int64_t first = transit.Count() + 1;
+  std::string all;
+  for (int64_t i = 0; i < count; ++i) all += groups[static_cast<size_t>(i) % groups.size()];
+  transit.file().WriteAt((first - 1) * static_cast<int64_t>(kTransitRecordSize), all);
+  const std::string what = "type " + std::to_string(type) + " " + std::string(RecordTypeName(type));
+  if (count == 1) {
+    platform.console->PrintLine("Group at record " + std::to_string(first) + " of " + path +
+                                ": " + what + " to " + AddressText(destinations[0]));
+  } else {
+    platform.console->PrintLine(std::to_string(count) + " groups from record " +
+                                std::to_string(first) + " of " + path + ": " + what + " to " +
+                                std::to_string(destinations.size()) + " realm(s) in turn");
   }
-  platform.console->PrintLine("Group at record " + std::to_string(first) + " of " + path +
-                              ": type " + std::to_string(type) + " " +
-                              std::string(RecordTypeName(type)) + " to " + AddressText(h.Destination));
 }
 
 }  // namespace vardolin::vrealm

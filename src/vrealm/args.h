@@ -23,6 +23,13 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A designed refusal (another run holds the realm): the message is shown
+// and the kit exits with status 3.
+class Refused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct OptionSpec {
   std::set<std::string> with_value;  // "--name value"
   std::set<std::string> flags;       // "--json"

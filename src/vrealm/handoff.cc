@@ -18,9 +18,11 @@
 #include "data/coding.h"
 #include "data/config_record.h"
 #include "data/index_record.h"
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/record_file.h"
+#include "platform/run_lock.h"
 #include "transit/netmail.h"
 #include "transit/packet_name.h"
 #include "vrealm/args.h"
@@ -383,24 +385,51 @@ class Handed {
   std::vector<std::string> copies_;
 };
 
+// The mailer's outbound must be there: a mistyped one would be created,
+// and the packets handed to it would never be sent.
+void CheckOutbound(FileSystem& fs, const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs)
+    if (!fs.DirectoryExists(dir))
+      throw UsageError("--outbound " + dir + ": no such directory");
+}
+
+// One run at a time on a realm: the net managers append to the packets
+// and messages a hand-off takes.
+void LockRealm(RunLock& lock, Console& out) {
+  switch (lock.Take()) {
+    case RunLock::Result::kTaken:
+      if (!lock.message().empty()) out.PrintError("vrealm: " + lock.message() + ".");
+      return;
+    case RunLock::Result::kHeld:
+      throw Refused(lock.message() + "; run again when it has ended");
+    case RunLock::Result::kFailed:
+      break;
+  }
+  throw FatalError(kErrInternal, lock.message());
+}
+
 }  // namespace
 
 void RunFlow(const std::vector<std::string>& argv, Platform& platform) {
   Args args(argv, OptionSpec{{"outbound"}, {}, {}});
   if (args.positional().size() != 1) throw UsageError("name one realm DIR");
   if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
-  Flow(platform, LoadRealm(*platform.fs, args.positional()[0]),
-       args.Get("outbound"))
-      .Run();
+  RealmDir realm = LoadRealm(*platform.fs, args.positional()[0]);
+  CheckOutbound(*platform.fs, {args.Get("outbound")});
+  RunLock lock(realm.dir);
+  LockRealm(lock, *platform.console);
+  Flow(platform, std::move(realm), args.Get("outbound")).Run();
 }
 
 void RunHanded(const std::vector<std::string>& argv, Platform& platform) {
   Args args(argv, OptionSpec{{"outbound"}, {}, {"outbound"}});
   if (args.positional().size() != 1) throw UsageError("name one realm DIR");
   if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
-  Handed(platform, LoadRealm(*platform.fs, args.positional()[0]),
-         args.All("outbound"))
-      .Run();
+  RealmDir realm = LoadRealm(*platform.fs, args.positional()[0]);
+  CheckOutbound(*platform.fs, args.All("outbound"));
+  RunLock lock(realm.dir);
+  LockRealm(lock, *platform.console);
+  Handed(platform, std::move(realm), args.All("outbound")).Run();
 }
 
 }  // namespace vardolin::vrealm

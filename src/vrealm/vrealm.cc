@@ -37,7 +37,8 @@ std::string MainUsage() {
   }
   u += "\n\"vrealm COMMAND --help\" describes a command; \"vrealm --version\" shows\n"
        "the kit's version.\n"
-       "Exit status: 0 done, 1 a file operation failed, 2 bad usage.\n";
+       "Exit status: 0 done, 1 a file operation failed, 2 bad usage, 3 refused\n"
+       "(another run holds the realm).\n";
   return u;
 }
 
@@ -132,6 +133,10 @@ int Run(const std::vector<std::string>& args, Platform& platform,
     err << "vrealm " << command->name << ": " << e.what() << "\n"
         << "Run \"vrealm " << command->name << " --help\" for its usage.\n";
     return 2;
+  } catch (const Refused& e) {
+    out.Flush();
+    err << "vrealm " << command->name << ": refused: " << e.what() << "\n";
+    return 3;
   } catch (const FatalError& e) {
     out.Flush();
     err << "vrealm " << command->name << ": " << e.what() << "\n";

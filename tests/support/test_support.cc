@@ -99,10 +99,11 @@ std::string BinPath(const std::string& program) {
   return std::string(VARDOLIN_BIN_DIR) + "/" + program;
 }
 
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const std::string& cwd, const std::string& input,
-                     const std::map<std::string, std::string>& env) {
+namespace {
+
+RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                const std::string& cwd, const std::string& input,
+                const std::map<std::string, std::string>& env, bool apart) {
   static int serial = 0;
   std::string base = (fs::temp_directory_path() /
                       ("vardolin-run-" + std::to_string(getpid()) + "-" +
@@ -110,6 +111,7 @@ RunResult RunProgram(const std::string& program,
                          .string();
   std::string in_path = base + ".in";
   std::string out_path = base + ".out";
+  std::string err_path = base + ".err";
   WriteFileBytes(in_path, input);
 
   std::vector<std::string> argv_s = {BinPath(program)};
@@ -138,7 +140,11 @@ RunResult RunProgram(const std::string& program,
   posix_spawn_file_actions_addopen(&fa, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  if (apart)
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
   posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   pid_t pid;
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
@@ -150,9 +156,25 @@ RunResult RunProgram(const std::string& program,
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   result.out = ReadFileBytes(out_path);
+  if (apart) result.err = ReadFileBytes(err_path);
   fs::remove(in_path);
   fs::remove(out_path);
+  fs::remove(err_path);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::string& input,
+                     const std::map<std::string, std::string>& env) {
+  return Spawn(program, args, cwd, input, env, false);
+}
+
+RunResult RunProgramApart(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& input,
+                          const std::map<std::string, std::string>& env) {
+  return Spawn(program, args, cwd, input, env, true);
 }
 
 }  // namespace vardolin::testing

@@ -81,6 +81,7 @@ class FixedClock : public Clock {
 struct RunResult {
   int exit_code = -1;
   std::string out;  // standard output and standard error, in order
+  std::string err;  // standard error, after RunProgramApart only
 };
 
 // Runs build/bin/<program> in `cwd` with `args`, standard input fed from
@@ -90,6 +91,13 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& cwd, const std::string& input = "",
                      const std::map<std::string, std::string>& env = {});
+
+// RunProgram with standard output in `out` and standard error apart in
+// `err`.
+RunResult RunProgramApart(const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::string& cwd, const std::string& input = "",
+                          const std::map<std::string, std::string>& env = {});
 
 // Path of a built program; an absolute path is taken as it is.
 std::string BinPath(const std::string& program);

@@ -52,7 +52,7 @@ std::string Line(const std::string& text) {
 
 std::vector<std::string> InboundNames(Network& net) { return ListDir(net.A("inbound")); }
 
-TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesTenARun) {
+TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesThemTenAPass) {
   Network net;
   net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
   const std::string packet = FileHeader();
@@ -65,19 +65,20 @@ TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesTenARun) {
   WriteFileBytes(net.A("inbound/xy0001.01a"), packet);    // not a packet name
   RunResult r = net.RunA();
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(InboundNames(net),
-            (std::vector<std::string>{"vn000011.01a", "vn00a1b2.10a", "xy0001.01a"}));
+  EXPECT_EQ(InboundNames(net), (std::vector<std::string>{"vn00a1b2.10a", "xy0001.01a"}));
   const std::vector<std::string> log = net.LogLines();
   EXPECT_TRUE(HasRun(log, {"   10 file(s) found in inbound directory.",
                            "   Processing Inbound File : inbound/vn000001.01a"}));
-  EXPECT_TRUE(HasRun(log, {"Inbound inbound/vn000010.01a deleted.", ";"}));
+  // The second pass, after the first one's packets are deleted.
+  EXPECT_TRUE(HasRun(log, {"Inbound inbound/vn000010.01a deleted.",
+                           "Scanning Inbounds for net id '01'.",
+                           "   1 file(s) found in inbound directory.",
+                           "   Processing Inbound File : inbound/vn000011.01a",
+                           "Inbound inbound/vn000011.01a deleted.", ";"}));
   EXPECT_TRUE(HasRun(SplitLines(r.out), {"Processing Inbound File : inbound/vn000001.01a",
                                          "   There are 1 records to process.",
                                          "Processing Inbound File : inbound/vn000002.01a"}))
       << r.out;
-  // The 11th is taken by the next run.
-  net.RunA();
-  EXPECT_EQ(InboundNames(net), (std::vector<std::string>{"vn00a1b2.10a", "xy0001.01a"}));
 }
 
 // A mailer stores a second file of a name already in the inbound

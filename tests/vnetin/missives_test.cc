@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "data/coding.h"
@@ -59,6 +61,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
       {"All Realm Players now", 0, {"everyone here"}},
       {"All Vardolin Players", -1, {"everyone"}},
       {"Nobody", -2, {"lost"}},
+      {"No\nbody\x01", -2, {"lost, its name would break the log's lines"}},
       {"Sir Bob", 1, {}},
   };
   for (const Case& c : cases) {
@@ -99,6 +102,7 @@ TEST(VnetinMissives, DeliveredToHandlesAndToAllPlayers) {
   }
   EXPECT_EQ(m.size(), i);
   EXPECT_TRUE(LogHas(net, "Incoming missive for Nobody not delivered - User not Found."));
+  EXPECT_TRUE(LogHas(net, "Incoming missive for No?body? not delivered - User not Found."));
   EXPECT_NE(r.out.find("Incoming missive for Nobody not delivered - User not Found."),
             std::string::npos);
 }
@@ -346,12 +350,14 @@ class FailingFileSystem : public FileSystem {
   }
   bool Exists(const std::string& p) override { return fs_->Exists(p); }
   int64_t Length(const std::string& p) override { return fs_->Length(p); }
+  int64_t ModifiedTime(const std::string& p) override { return fs_->ModifiedTime(p); }
   void Remove(const std::string& p) override { fs_->Remove(p); }
   void Rename(const std::string& a, const std::string& b) override { fs_->Rename(a, b); }
   std::vector<std::string> Find(const std::string& d, const std::string& m) override {
     return fs_->Find(d, m);
   }
   void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
+  bool DirectoryExists(const std::string& p) override { return fs_->DirectoryExists(p); }
   std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
 
  private:
@@ -375,7 +381,7 @@ TEST(VnetinMissives, RunStoppedInASecondPacketAppliesEveryGroupOnce) {
   FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
   auto processes = NewPosixProcessRunner();
   Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run(platform);
+  const int status = vnetin::Run({}, platform);
   std::filesystem::current_path(cwd);
 
   EXPECT_EQ(status, 1);
@@ -395,6 +401,87 @@ TEST(VnetinMissives, RunStoppedInASecondPacketAppliesEveryGroupOnce) {
   EXPECT_EQ(m[0].lines, std::vector<std::string>{"first packet"});
   EXPECT_EQ(m[1].lines, std::vector<std::string>{"second packet"});
   EXPECT_TRUE(ListDir(net.A("inbound")).empty());
+}
+
+// 25 packets from 25 senders, the highest-numbered sender's the oldest,
+// each with two groups.
+std::vector<std::string> TwentyFivePackets(Network& net) {
+  const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::vector<std::string> by_age;
+  for (int i = 25; i >= 1; --i) {
+    char name[20];
+    std::snprintf(name, sizeof name, "vn%03d001.01a", 3 + i);
+    TransitHeader group = TransitHeader::Decode(GroupHere());
+    group.Origin = {1, 200, static_cast<int16_t>(i)};
+    const std::string path = net.A(std::string("inbound/") + name);
+    WriteFileBytes(path, Packet({HeaderRecord(group), Missive("Ann"), Line(std::string(name) + " 1"),
+                                 HeaderRecord(group), Missive("Ann"), Line(std::string(name) + " 2")}));
+    std::filesystem::last_write_time(path, start + std::chrono::seconds(26 - i));
+    by_age.push_back(name);
+  }
+  return by_age;
+}
+
+std::vector<std::string> FirstLines(Network& net) {
+  std::vector<std::string> out;
+  for (const Message& m : net.Messages()) out.push_back(m.lines.at(0));
+  return out;
+}
+
+// One run takes every packet it finds, in passes of ten, oldest first
+// whatever the names.
+TEST(VnetinMissives, OneRunAppliesEveryPacketOldestFirst) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::vector<std::string> by_age = TwentyFivePackets(net);
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(ListDir(net.A("inbound")).empty());
+  std::vector<std::string> want;
+  for (const std::string& name : by_age) {
+    want.push_back(name + " 1");
+    want.push_back(name + " 2");
+  }
+  EXPECT_EQ(FirstLines(net), want);
+  std::vector<std::string> found;
+  for (const std::string& line : net.LogLines())
+    if (line.ends_with(" file(s) found in inbound directory.")) found.push_back(line);
+  EXPECT_EQ(found, (std::vector<std::string>{"   10 file(s) found in inbound directory.",
+                                             "   10 file(s) found in inbound directory.",
+                                             "   5 file(s) found in inbound directory."}));
+  EXPECT_TRUE(HasRun(net.LogLines(), {"Inbound inbound/" + by_age[24] + " deleted.", ";"}));
+}
+
+// A run stopped in its second pass: the first pass's packets are gone,
+// applied; the rerun applies every other group, each once.
+TEST(VnetinMissives, RunStoppedInTheSecondPassAppliesEveryGroupOnce) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  const std::vector<std::string> by_age = TwentyFivePackets(net);
+
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(net.A());
+  FailingFileSystem fs(by_age[14]);
+  FakeConsole console;
+  FakeKeyboard keyboard;
+  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+  auto processes = NewPosixProcessRunner();
+  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
+  const int status = vnetin::Run({}, platform);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ListDir(net.A("inbound")).size(), 15u);
+  EXPECT_EQ(net.Messages().size(), 28u);
+
+  RunResult r = net.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(ListDir(net.A("inbound")).empty());
+  std::vector<std::string> want;
+  for (const std::string& name : by_age) {
+    want.push_back(name + " 1");
+    want.push_back(name + " 2");
+  }
+  EXPECT_EQ(FirstLines(net), want);
 }
 
 }  // namespace

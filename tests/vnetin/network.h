@@ -52,6 +52,7 @@ class Network {
   // returns the packet's bytes.
   std::string SendBToA(const std::string& name);
 
+  // vnetin in a: the screen in `out`, standard error in `err`.
   RunResult RunA(const std::map<std::string, std::string>& env = {});
 
   std::vector<Message> Messages(const std::string& realm = "a");
@@ -118,7 +119,7 @@ inline std::string Network::SendBToA(const std::string& name) {
 inline RunResult Network::RunA(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> all = {{"VARDOLIN_NOW", kNow}};
   for (const auto& [k, v] : env) all[k] = v;
-  return RunProgram("vnetin", {}, A(), "", all);
+  return RunProgramApart("vnetin", {}, A(), "", all);
 }
 
 inline std::vector<Message> Network::Messages(const std::string& realm) {

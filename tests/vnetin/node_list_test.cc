@@ -236,8 +236,16 @@ TEST(VnetinNodeList, AddressChangeKeepsAliasesConnectionsAndConfigurationInStep)
     WriteFileBytes(net.A("valias.dat"), alias_bytes);
     const std::string cfg_before = ReadFileBytes(net.A("vcfg.dat"));
 
-    RunResult r = Deliver(net, GroupFrom(kCoordinator), {Directive(2, c.node, moved, "", "")});
+    // A time poll after the directive: still for this run's address, and
+    // answered from the address configured now.
+    TransitHeader poll = GroupFrom(kB);
+    poll.Date = kToday - 1;
+    RunResult r = DeliverGroups(net, {{GroupFrom(kCoordinator), {Directive(2, c.node, moved, "", "")}},
+                                      {poll, {Record(kTimePollRequest)}}});
     EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<std::string> replies = Replies(net);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(TransitHeader::Decode(replies[0]).Origin, c.record == 2 ? moved : kA);
     EXPECT_TRUE(HasRun(SplitLines(r.out),
                        {"              Node address modified. Updating Alias list.",
                         "    BBS Name updated.", "    Sysop Name updated."}))
@@ -252,6 +260,8 @@ TEST(VnetinNodeList, AddressChangeKeepsAliasesConnectionsAndConfigurationInStep)
     ChangeRecord(&idx, 3, [&](IndexRecord& rec) {
       rec.SetConnect(moved);
       if (c.record == 2) rec.RoutingCode = 0;
+      rec.InDaysTotal = 1;  // the time poll
+      rec.InPolls = 1;
     });
     EXPECT_EQ(IndexRecords(net), idx);
 

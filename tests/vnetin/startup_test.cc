@@ -76,7 +76,9 @@ TEST(VnetinStartUp, WrongVersionStopsAfterItsLinesWithoutLogHeader) {
   Network net;
   EditConfig(net, [](ConfigRecord* c) { c->Version = "2.20"; });
   RunResult r = net.RunA();
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err,
+            "vnetin: refused: vcfg.dat is configured for version 2.20, this program is 2.21.\n");
   EXPECT_TRUE(HasRun(SplitLines(r.out),
                      {"ERROR : You are running Vardolin 2.21 with a version 2.20",
                       "        Configuration file. Please enter the 2.21 Manager to",
@@ -93,6 +95,7 @@ struct StopCase {
   const char* name;
   std::function<void(Network&)> setup;
   std::vector<std::string> lines;
+  const char* refusal;  // standard error
 };
 
 TEST(VnetinStartUp, ValidityStopsInTheirOrderOnScreenOnly) {
@@ -103,33 +106,37 @@ TEST(VnetinStartUp, ValidityStopsInTheirOrderOnScreenOnly) {
       "   node. Please obtain a current (valid) vidx.dat file from your Coordinator."};
   const std::vector<StopCase> cases = {
       {"coordinator zone 0", [](Network& n) { EditIndex(n, 1, [](IndexRecord* r) { r->IdxZone = 0; }); },
-       invalid},
+       invalid, "vnetin: refused: the node index data/vidx.dat lists no coordinator.\n"},
       {"no coordinator, zone 0",
        [](Network& n) {
          EditIndex(n, 1, [](IndexRecord* r) { r->NodeStatus = 0; });
          EditConfig(n, [](ConfigRecord* c) { c->LocalZone = 0; });
        },
-       invalid},
+       invalid, "vnetin: refused: the node index data/vidx.dat lists no coordinator.\n"},
       {"no local realm", [](Network& n) { EditIndex(n, 2, [](IndexRecord* r) { r->RoutingCode = 1; }); },
        {t + " - Local Realm not on Index.",
         "   Your Index file (vidx.dat) does not specify YOUR Realm. Please enter",
-        "   the Manager>Network options and identify your Realm on the Index."}},
+        "   the Manager>Network options and identify your Realm on the Index."},
+       "vnetin: refused: the node index data/vidx.dat does not mark this realm.\n"},
       {"no default outbound",
        [](Network& n) { EditIndex(n, 1, [](IndexRecord* r) { r->RoutingCode = 0; }); },
        {t + " - No Default Outbound  ",
         "   defined on Index. Please enter the Manager>Network options and ",
-        "   specify your Default Outbound (your Primary Uplink). "}},
+        "   specify your Default Outbound (your Primary Uplink). "},
+       "vnetin: refused: the node index data/vidx.dat defines no default outbound.\n"},
       {"zone 0", [](Network& n) { EditConfig(n, [](ConfigRecord* c) { c->LocalZone = 0; }); },
        {t + " - InterRealm not Active", "   InterRealm Not Active",
         "   To participate in an InterRealm game, you must define",
-        "   your network address using the Manager>Network functions."}},
+        "   your network address using the Manager>Network functions."},
+       "vnetin: refused: InterRealm is not active (LocalZone is 0 in vcfg.dat).\n"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
     Network net;
     c.setup(net);
     RunResult r = net.RunA();
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, c.refusal);
     std::vector<std::string> screen = SplitLines(r.out);
     EXPECT_TRUE(HasRun(screen, c.lines)) << r.out;
     EXPECT_EQ(screen.back(), c.lines.back());

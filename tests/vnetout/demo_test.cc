@@ -28,6 +28,7 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
       std::string(VARDOLIN_SOURCE_DIR) + "/scripts/demo", VARDOLIN_BIN_DIR);
   const std::string demo = dir / "demo";
   // Twice: the second run starts afresh in the same directory.
+  std::string r_last;
   for (int run = 0; run < 2; ++run) {
     RunResult r = RunProgram(script, {demo}, dir.path(), "",
                              {{"VARDOLIN_SKIP_BUILD", "1"},
@@ -41,6 +42,7 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
                          "     after:  gold in vault 1050, food 4000, morale 0, production 100%\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("   vmnt:    Eric - Sending food to Castle West\n"), std::string::npos);
+    r_last = r.out;
   }
   const std::string declaration = "Castle East declares war on all realms!";
   EXPECT_EQ(AllLines(demo + "/west"),
@@ -48,6 +50,15 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
                                       "Shall we trade grain?", "Lady Alys",
                                       declaration}));
   EXPECT_EQ(AllLines(demo + "/hub"), std::vector<std::string>{declaration});
+  // The worm passed the hub once on its way to west and came home.
+  const std::string report =
+      "== The worm report at east (east/data/VWORM.RPT)\n"
+      "Worm [CD14] : \u2500\u2500\u2500 Went through 1:100/100 (v2.21) on 1997064 at 14:35:00.\n"
+      "Worm [CD14] : \u2261\u2261\u2261 Sent from 1:100/1\n"
+      "Worm [CD14] : \u2550\u2550\u2550 Passed through 1:100/100 on 1997064 at 14:35:00\n"
+      "Worm [CD14] : \u2261\u2261\u2261 Arrived at 1:100/2 on 03-05-1997 at 14:35:00.\n"
+      "Worm [CD14] : \u2261\u2261\u2261 Returning from Castle West (v2.21).\n";
+  EXPECT_NE(r_last.find(report), std::string::npos) << r_last;
   for (const char* realm : {"hub", "east", "west"}) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;

@@ -25,6 +25,7 @@ using testing::FileExists;
 using testing::ListDir;
 using testing::ReadFileBytes;
 using testing::RunProgram;
+using testing::RunProgramApart;
 using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFileBytes;

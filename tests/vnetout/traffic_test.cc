@@ -117,6 +117,65 @@ TEST_F(TrafficTest, RedirectsAMessageForAnAgentOnceWithWholeLines) {
   EXPECT_TRUE(Contains(Log("leaf2"), "   Redirected 0 messages from the local message base.\r\n"));
 }
 
+// Messages the base cannot vouch for are bypassed, each with its line, and
+// stay for the next run; a message from another realm leaves with that
+// realm as its origin.
+TEST_F(TrafficTest, RedirectionBypassesMessagesWithBadReferences) {
+  MakeRealm("leaf2");
+  Kit({"user", "add", "leaf2", "--name", "Al Smith", "--handle", "Alaric",
+       "--agent", "1:100/1"});
+  NewMessage m;
+  m.ToUser = 1;
+  m.FromName = "Boris";
+  m.Lines = {"Hail"};
+  m.Date = kToday;
+  for (int i = 0; i < 6; ++i) Post("leaf2", m);
+  struct Case {
+    void (*patch)(MessageHeader*);
+    const char* line;  // "" for the message that leaves
+  };
+  const Case cases[] = {
+      {[](MessageHeader* h) { h->ToUser = 9; },
+       "   Error : Message destined for invalid user  9. Bypassing."},
+      {[](MessageHeader* h) { h->ToUser = -2; },
+       "   Error : Message destined for invalid user -2. Bypassing."},
+      {[](MessageHeader* h) { h->FromRealm = 99; },
+       "   Error : Destination realm# invalid :  99. Bypassing."},
+      {[](MessageHeader* h) { h->FirstTextRec = 999; },
+       "ERROR : Invalid Message header index to message text. Bypassing message."},
+      {[](MessageHeader* h) { h->FirstTextRec = 6; },  // the next message's line
+       "ERROR : Invalid text/header reference in message index. Bypassing."},
+      {[](MessageHeader* h) { h->FromRealm = kHubRec; }, ""},
+  };
+  {
+    auto fs = Fs();
+    RecordFile heads(*fs, Path("leaf2/data/vmsghead.dat"), MessageHeader::kRecordSize);
+    for (int n = 1; n <= 6; ++n) {
+      heads.Read(n);
+      MessageHeader h = MessageHeader::Decode(heads.buffer());
+      cases[n - 1].patch(&h);
+      h.Encode(&heads.buffer());
+      heads.Write(n);
+    }
+  }
+  RunResult r = RunProgram("vnetout", {}, Path("leaf2"), "",
+                           {{"VARDOLIN_NOW", kNow}, {"VARDOLIN_NOPAUSE", "1"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = Log("leaf2");
+  for (const Case& c : cases) {
+    if (*c.line == '\0') continue;
+    EXPECT_TRUE(Contains(r.out, std::string(c.line) + "\n")) << c.line;
+    EXPECT_TRUE(Contains(log, std::string(c.line) + "\r\n")) << c.line;
+  }
+  const auto headers = Headers("leaf2");
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(headers[n].RedirectDate, 0) << n + 1;
+  EXPECT_EQ(headers[5].RedirectDate, kToday);
+  const auto groups = Groups(Path("leaf2/outbound/VN003001.01A"));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(TransitHeader::Decode(groups[0][0]).Origin, kHub);
+  EXPECT_EQ(TransitHeader::Decode(groups[0][0]).Destination, kLeaf1);
+}
+
 // Declarations and agent kills are copied to every other realm of the
 // index (N - 1 groups) and tossed in the same run.
 TEST_F(TrafficTest, BroadcastsReachEveryOtherRealm) {
@@ -226,8 +285,9 @@ TEST_F(TrafficTest, RoutingThatLeadsNowhereStopsTheRunKeepingTheGroup) {
     Missive("leaf1", "1:100/3", "Hail");
     const std::string before = Transit("leaf1");
     RunResult r = Out("leaf1");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(Contains(r.out, std::string(c.line) + "\n")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "vnetout: refused: " + std::string(c.line) + "\n")) << r.out;
     EXPECT_TRUE(Contains(Log("leaf1"), std::string(c.line) + "\r\n"
                                        "Please run VM>Network>Routing to correct this error.\r\n"));
     EXPECT_FALSE(Contains(r.out, "Processing ended normally."));
@@ -247,16 +307,19 @@ TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
     std::string line;
     std::string outbound = "outbound";
   };
+  const std::string path_fix =
+      "\n        Correct it in this game directory with: vrealm set . OutboundPath=DIR/";
   const Case cases[] = {
       {"stray record", {}, true, "Err05 : Expected Header record, got type  9 ."},
       {"net id with a separator", {"--config", "NetId=a/"}, false,
-       "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."},
+       "ERROR : Packet name \"VN002001.a/A\" would leave the outbound directory (NetId \"a/\")."
+       "\n        Correct it in this game directory with: vrealm set . NetId=ID"},
       {"path with a blank", {"--config", "OutboundPath=out box/"}, false,
        "ERROR : The file attach path \"out box/VN002001.01A\" holds a blank or a comma: "
-       "no mailer can send it.", "out box"},
+       "no mailer can send it." + path_fix, "out box"},
       {"path with a comma", {"--config", "OutboundPath=out,box/"}, false,
        "ERROR : The file attach path \"out,box/VN002001.01A\" holds a blank or a comma: "
-       "no mailer can send it.", "out,box"},
+       "no mailer can send it." + path_fix, "out,box"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,9 +338,12 @@ TEST_F(TrafficTest, StopsOnAStrayRecordOrAnEscapingPacketName) {
     std::filesystem::create_directories(Path("leaf1/" + c.outbound));
     const std::string before = Transit("leaf1");
     RunResult r = Out("leaf1");
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_TRUE(Contains(r.out, c.line + "\n")) << r.out;
-    EXPECT_TRUE(Contains(Log("leaf1"), c.line + "\r\n"));
+    std::string logged = c.line;
+    for (size_t at = 0; (at = logged.find('\n', at)) != std::string::npos; at += 2)
+      logged.replace(at, 1, "\r\n");
+    EXPECT_TRUE(Contains(Log("leaf1"), logged + "\r\n"));
     EXPECT_EQ(Transit("leaf1"), before);
     EXPECT_TRUE(ListDir(Path("leaf1/" + c.outbound)).empty());
     EXPECT_TRUE(ListDir(Path("leaf1/netmail")).empty());
@@ -304,9 +370,9 @@ TEST_F(TrafficTest, UnknownHomeAndAliasedDestinations) {
   Missive("leaf1", "1:200/5", "Moved");
   RunResult r = Out("leaf1");
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Error : Destination node 2:200/9 not found on Index file.\n"));
-  EXPECT_TRUE(Contains(Log("leaf1"), "ALERT!! Destination node 2:200/9 not found on Index file.\r\n"));
-  EXPECT_TRUE(Contains(Log("leaf1"), "ERROR VNetOut-1 : Destination node 1:100/1 defined as HOME realm!\r\n"));
+  EXPECT_TRUE(Contains(r.out, "Error : Destination node  2 : 200 / 9  not found on Index file.\n"));
+  EXPECT_TRUE(Contains(Log("leaf1"), "ALERT!! Destination node  2 : 200 / 9  not found on Index file.\r\n"));
+  EXPECT_TRUE(Contains(Log("leaf1"), "ERROR VNetOut-1 : Destination node  1 : 100 / 1  defined as HOME realm!\r\n"));
   EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002004.01A"});
   const auto g = Groups(Path("leaf1/outbound/VN002004.01A"));
   ASSERT_EQ(g.size(), 1u);
@@ -469,6 +535,55 @@ TEST_F(InvasionTest, InvasionNumberIsNotTakenByAnOpenMitRecord) {
   EXPECT_NE(mits[1].InvasionNumber, first.InvasionNumber);
   EXPECT_EQ(DecodeInt32(Groups(Path("leaf2/outbound/VN003001.01A"))[0][1], 38),
             mits[1].InvasionNumber);
+}
+
+// Orders the run cannot carry out: an order group without its order record
+// stops the run with every group kept; a sender or target that is not there aborts the
+// invasion with its lines, and no soldier leaves.
+TEST_F(InvasionTest, OrdersThatCannotBeCarriedOut) {
+  struct Case {
+    const char* what;
+    std::string player;
+    std::string to;
+    bool retype;  // the order record has another type
+    std::vector<std::string> lines;  // in VNet.Log
+    bool stops;
+  };
+  const Case cases[] = {
+      {"another record", "Al Smith", "1:100/100", true,
+       {"Err10 : Expected invasion record type 6, got type  9  on record  3 "}, true},
+      {"sender missing", "Nobody Here", "1:100/100", false,
+       {"ERROR VNetOut-2 :Unexpected error. Couldn't find user on user file ...",
+        "                 Invasion by 'Nobody Here' aborted."},
+       false},
+      {"target missing", "Al Smith", "1:100/77", false,
+       {"03-05-1997 : 14:35:00 - Error, desination node ( 1: 100/ 77) not in index file.",
+        "Outbound Invasion from Alaric has not been sent."},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    MakeAgentRealm();
+    Kit({"act", "leaf2", "6", "--kind", "1", "--to", c.to, "--player", c.player, "--handle",
+         "Alaric", "RaidDate=" + std::to_string(kToday), "TargetHandle=Victor", "Soldiers=100",
+         "Target=3", "AttackMorale=80"});
+    std::string t = Transit("leaf2");
+    if (c.retype) t.replace(2 * kRec, 2, std::string("\x09\x00", 2));
+    WriteFileBytes(Path("leaf2/data/Vtransit.dat"), t);
+    RunResult r = RunProgram("vnetout", {}, Path("leaf2"), "",
+                             {{"VARDOLIN_NOW", kNow}, {"VARDOLIN_NOPAUSE", "1"}});
+    EXPECT_NE(r.exit_code, 1) << r.out;
+    std::string log;
+    for (const std::string& l : c.lines) log += l + "\r\n";
+    EXPECT_TRUE(Contains(Log("leaf2"), log)) << Log("leaf2");
+    EXPECT_TRUE(ListDir(Path("leaf2/outbound")).empty());
+    EXPECT_TRUE(Mits().empty());
+    EXPECT_EQ(User("leaf2", 1).Soldiers, 500);
+    if (c.stops) {
+      EXPECT_EQ(Transit("leaf2"), t);
+    }
+  }
 }
 
 }  // namespace

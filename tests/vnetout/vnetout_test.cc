@@ -95,32 +95,52 @@ TEST_F(NetworkTest, LogsTheRunWithItsParametersAndEndsNormally) {
   EXPECT_TRUE(Contains(help.out, "/SB   - By default, file attach messages are created in your netmail directory\n"));
 }
 
-// The stops that make a run pointless end with status 0 and their lines.
+// The stops that make a run pointless end with status 3, their lines, and
+// one line on standard error.
 TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
   struct Case {
     const char* what;
     std::vector<std::string> realm_args;
     const char* screen;
     const char* log;
+    const char* refusal;
   };
   const Case cases[] = {
       {"version", {"--version", "2.20"},
        "ERROR : You are running Vardolin 2.21 with a version 2.20\n",
-       "ERROR!!! Outbound Processing terminated due to incorrect version number. \r\n"},
+       "ERROR!!! Outbound Processing terminated due to incorrect version number. \r\n",
+       "vnetout: refused: vcfg.dat is configured for version 2.20, this program is 2.21.\n"},
       {"no zone", {"--config", "LocalZone=0"},
        "Error - InterRealm Not Set up or Active\n",
-       "Terminated 03-05-1997 at 14:35:00 - InterRealm not Active\r\n"},
+       "Terminated 03-05-1997 at 14:35:00 - InterRealm not Active\r\n",
+       "vnetout: refused: InterRealm is not active (LocalZone is 0 in vcfg.dat).\n"},
       {"not on the index", {"--config", "LocalNode=77"},
        "ERROR!!! This realm is not on the nodes index file. \n",
-       "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"},
+       "Err15 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n",
+       "vnetout: refused: this realm (1:100/77) is not on the node index.\n"},
+      {"empty index", {}, "Error - Index file (VIDX.DAT) not found or empty.\n",
+       "Terminated 03-05-1997 at 14:35:00 - VIDX.DAT not found.\r\n",
+       "vnetout: refused: the node index data/vidx.dat is missing or empty.\n"},
+      {"no default outbound", {}, "ERROR!!! No Default Outbound is defined!\n",
+       "Err16 : VNetOut Terminated 03-05-1997 at 14:35:00\r\n"
+       "No Default Outbound is defined in VIDX.DAT. Please\r\n",
+       "vnetout: refused: the node index defines no default outbound.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> args = {"new", c.what, "--address", "1:100/1"};
     for (const std::string& a : c.realm_args) args.push_back(a);
     Kit(args);
-    RunResult r = Out(c.what);
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    if (std::string(c.what) == "empty index") WriteFileBytes(Path("empty index/data/vidx.dat"), "");
+    if (std::string(c.what) == "no default outbound") {
+      for (int rec = 1; rec <= 2; ++rec)
+        PatchIndex(c.what, rec, [](IndexRecord* r) {
+          if (r->RoutingCode == kRouteDefaultOutbound) r->RoutingCode = 0;
+        });
+    }
+    RunResult r = RunProgramApart("vnetout", {}, Path(c.what), "", {{"VARDOLIN_NOW", kNow}});
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_EQ(r.err, c.refusal);
     EXPECT_TRUE(Contains(r.out, c.screen)) << r.out;
     EXPECT_TRUE(Contains(Log(c.what), c.log)) << Log(c.what);
     EXPECT_FALSE(Contains(r.out, "Processing ended normally"));
@@ -130,20 +150,20 @@ TEST_F(NetworkTest, StopsWhenTheRunIsPointless) {
 // A fatal error is reported in Verr.log and must not look like success.
 TEST_F(NetworkTest, FatalErrorIsReportedAndFailsTheRun) {
   MakeRealm("leaf1");
-  std::remove(Path("leaf1/vcfg.dat").c_str());
+  std::filesystem::remove(Path("leaf1/data/Vtransit.dat"));
+  std::filesystem::create_directory(Path("leaf1/data/Vtransit.dat"));
   RunResult r = Out("leaf1");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(ReadFileBytes(Path("leaf1/Verr.log")),
             ";\r\n"
             "\xFE\xFE\xFE VNETOUT v2.21 ERROR \xFE\xFE\xFE LogDate 03-05-1997 : 14:35:00\r\n"
-            "       Fatal error 53 has occured in module MAIN.\r\n"
+            "       Fatal error 75 has occured in module MAIN.\r\n"
             "       PLEASE INFORM THE AUTHOR.\r\n"
             "       VNetOut did NOT complete successfully.\r\n"
             ";\r\n");
   EXPECT_TRUE(Contains(r.out, "VNetOut Error : 03-05-1997 : 14:35:00\n"
                               "       Please see VERR.LOG for informmation.\n"
                               "       Closing ...\n"));
-  EXPECT_FALSE(FileExists(Path("leaf1/vcfg.dat")));
 }
 
 // The file attach written for a new packet, byte for byte, by the node's
@@ -355,6 +375,75 @@ TEST_F(NetworkTest, PacketWithoutItsAttachIsNeverLeft) {
             PacketHeader(kLeaf1, kHub) + Cut(groups, 1, 84));
   EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
   EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf1/netmail/2.msg")), packets[0]));
+}
+
+// Files of a packet's name that are not this net's waiting packets are
+// left as they are and the group goes into a packet of its own; a waiting
+// packet without its file header stops the run with every group kept.
+TEST_F(NetworkTest, WaitingFilesThatAreNotPacketsAreLeftAlone) {
+  std::string group_header(kTransitRecordSize, '\0');
+  {
+    TransitHeader h = TransitHeader::Decode(PacketHeader(kLeaf1, kHub));
+    h.RecordType = kGroupHeaderRecord;
+    h.Encode(&group_header);
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* line;  // on the screen
+    bool stops;
+  };
+  const Case cases[] = {
+      {"damaged archive", "PK\x03\x04 not really", "   outbound/VN002001.01A cannot be unpacked: ",
+       false},
+      {"no packet inside", testing::ZipOf({{"readme.txt", "hello"}}),
+       "   outbound/VN002001.01A held no packet. File bypassed.\n", false},
+      {"not a transit", "hello", "outbound/VN002001.01A is not a Vardolin Transit. File bypassed.\n",
+       false},
+      {"another net", PacketHeader(kLeaf1, kHub).replace(75, 2, "02"),
+       "   outbound/VN002001.01A is a Transit for Net Id 02.\n   File bypassed.\n", false},
+      {"no file header", group_header,
+       "   Error! Outbound Transit Header missing - Terminating\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    MakeRealm("leaf1");
+    WriteFileBytes(Path("leaf1/outbound/VN002001.01A"), c.bytes);
+    Missive("leaf1", "1:100/100", "Hail");
+    const std::string before = Transit("leaf1");
+    RunResult r = Out("leaf1");
+    EXPECT_NE(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.line)) << r.out;
+    EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")), c.bytes);
+    if (c.stops) {
+      EXPECT_EQ(Transit("leaf1"), before);
+      EXPECT_EQ(ListDir(Path("leaf1/outbound")), std::vector<std::string>{"VN002001.01A"});
+    } else {
+      EXPECT_EQ(Transit("leaf1"), before.substr(0, 84));
+      EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01B")),
+                PacketHeader(kLeaf1, kHub) + Cut(before, 1, 84));
+    }
+  }
+}
+
+// With every letter of a node's packet name taken by files it must not
+// overwrite, the run stops and keeps the group.
+TEST_F(NetworkTest, EveryPacketLetterTakenStopsTheRun) {
+  MakeRealm("leaf1");
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    WriteFileBytes(Path(std::string("leaf1/outbound/VN002001.01") + letter), "not ours");
+  Missive("leaf1", "1:100/100", "Hail");
+  const std::string before = Transit("leaf1");
+  RunResult r = Out("leaf1");
+  EXPECT_NE(r.exit_code, 1) << r.out;
+  const std::string line =
+      "ERROR : Every packet name for 1:100/100 is taken in the outbound directory.";
+  EXPECT_TRUE(Contains(r.out, line + "\n")) << r.out;
+  EXPECT_TRUE(Contains(Log("leaf1"), line + "\r\n"));
+  EXPECT_EQ(Transit("leaf1"), before);
+  EXPECT_EQ(ListDir(Path("leaf1/outbound")).size(), 26u);
+  EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{});
 }
 
 }  // namespace

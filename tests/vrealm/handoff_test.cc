@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/run_lock.h"
 #include "tests/support/test_support.h"
 #include "transit/netmail.h"
 
@@ -91,6 +92,44 @@ TEST_F(HandoffTest, FlowWritesEachAttachToItsNodesFlowFile) {
   // Nothing is handed twice.
   r = Run({"flow", "leaf", "--outbound", "bso"});
   EXPECT_NE(r.out.find("Wrote 0 flow entry(ies).\n"), std::string::npos) << r.out;
+}
+
+// A mistyped outbound, and a realm another run holds, are refused with
+// the message, the packet and the mailer's directories as they were.
+TEST_F(HandoffTest, MissingOutboundOrAHeldRealmIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool hold;
+    int status;
+    std::string err;
+  };
+  const std::string held = "another run (process " + std::to_string(getpid()) +
+                           ") holds this game directory";
+  const Case cases[] = {
+      {{"flow", "leaf", "--outbound", "bso/outb"}, false, 2,
+       "vrealm flow: --outbound bso/outb: no such directory\n"},
+      {{"handed", "leaf", "--outbound", "bso", "--outbound", "spol"}, false, 2,
+       "vrealm handed: --outbound spol: no such directory\n"},
+      {{"flow", "leaf", "--outbound", "bso"}, true, 3, "vrealm flow: refused: " + held},
+      {{"handed", "leaf", "--outbound", "bso"}, true, 3, "vrealm handed: refused: " + held},
+  };
+  WriteFileBytes(Path("leaf/outbound/VN002001.01A"), "packet");
+  Message(2, "outbound/VN002001.01A", "1:100/100", kAttach);
+  const std::string message = ReadFileBytes(Path("leaf/netmail/2.msg"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    RunLock lock(Path("leaf"));
+    if (c.hold) {
+      ASSERT_EQ(lock.Take(), RunLock::Result::kTaken) << lock.message();
+    }
+    RunResult r = testing::RunProgramApart("vrealm", c.args, dir_.path());
+    EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+    EXPECT_EQ(ReadFileBytes(Path("leaf/netmail/2.msg")), message);
+    EXPECT_EQ(ListDir(Path("leaf/outbound")), std::vector<std::string>{"VN002001.01A"});
+    EXPECT_TRUE(ListDir(Path("bso")).empty());
+    EXPECT_FALSE(std::filesystem::exists(Path("spol")));
+  }
 }
 
 // A missing file, and a node the mailer is in a session with, leave the

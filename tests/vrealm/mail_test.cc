@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,31 @@ TEST_F(MailTest, ArrivingPacketNeverOverwrites) {
   EXPECT_EQ(ReadFileBytes(Path("hub/inbound/VN002001.01A")), "waiting");
   EXPECT_EQ(ReadFileBytes(Path("hub/inbound/VN002001.01B")), "waiting too");
   EXPECT_EQ(ReadFileBytes(Path("hub/inbound/VN002001.01C")), "packet VN002001.01A");
+}
+
+// What the mailer cannot carry stays where it is, message and file, with a
+// line saying why; a full set of 36 inbound names is one such case.
+TEST_F(MailTest, LeavesWhatItCannotCarry) {
+  Attach(1, "VN002001.01A", "1:100/100", kAttach & ~NetmailMessage::kFileAttached);
+  Attach(2, "VN002001.01B", "1:100", kAttach);
+  Attach(3, "VN002001.01C", "1:100/100", kAttach);
+  std::remove(Path("leaf/outbound/VN002001.01C").c_str());
+  Attach(4, "VN002001.01D", "1:100/100", kAttach);
+  for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    WriteFileBytes(Path(std::string("hub/inbound/VN002001.01") + c), "waiting");
+  RunResult r = Run({"mail", "hub", "leaf"});
+  for (const char* line : {
+           "leaf/netmail/1.MSG: left: no file attached\n",
+           "leaf/netmail/2.MSG: left: unreadable INTL address \"1:100\"\n",
+           "leaf/netmail/3.MSG: left: attached file leaf/outbound/VN002001.01C not found\n",
+           "leaf/netmail/4.MSG: left: no free name for VN002001.01D in hub/inbound/\n",
+           "Carried 0 file(s).\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  EXPECT_EQ(ListDir(Path("leaf/netmail")),
+            (std::vector<std::string>{"1.MSG", "2.MSG", "3.MSG", "4.MSG"}));
+  EXPECT_EQ(ListDir(Path("leaf/outbound")),
+            (std::vector<std::string>{"VN002001.01A", "VN002001.01B", "VN002001.01D"}));
+  EXPECT_EQ(ListDir(Path("hub/inbound")).size(), 36u);
 }
 
 // Without kill/sent the message stays, marked sent, and is not carried

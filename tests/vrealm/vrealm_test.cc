@@ -125,6 +125,7 @@ TEST_F(VrealmTest, BadArgumentsAreRefusedWithAClearLine) {
       {{"user", "add", "nowhere", "--name", "A", "--handle", "B"}, "no realm"},
       {{"dump", "missing.dat"}, "no such file"},
       {{"act", "x", "3", "--to", "1:1/1"}, "written by the network programs"},
+      {{"act", "x", "9", "--to", "1:1/1", "--count", "0"}, "--count"},
       {{"frobnicate"}, "unknown command"},
   };
   for (const Case& c : cases) {
@@ -225,6 +226,26 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
   r = Vrealm({"act", Realm(), "17", "--to", "1:100/100", "Barracks=lots"}, dir_.path());
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(ReadFileBytes(Realm() + "/data/Vtransit.dat"), before);
+
+  // --count writes many groups at once, to the --to realms in turn, each
+  // header checksummed for its own destination.
+  r = Vrealm({"act", Realm(), "17", "--to", "1:100/100", "--to", "1:101/7", "--count", "3",
+              "Barracks=5"},
+             dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
+  ASSERT_EQ(recs.size(), 11u);
+  const NodeAddress in_turn[] = {{1, 100, 100}, {1, 101, 7}, {1, 100, 100}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string& head = recs[5 + 2 * i];
+    TransitHeader g = TransitHeader::Decode(head);
+    EXPECT_EQ(g.RecordType, kGroupHeaderRecord) << i;
+    EXPECT_EQ(g.Destination, in_turn[i]) << i;
+    EXPECT_EQ(g.Checksum, CSumHeader(head)) << i;
+    EXPECT_EQ(recs[6 + 2 * i].substr(0, 2), std::string("\x11\x00", 2)) << i;
+  }
+  EXPECT_EQ(recs[5], recs[9]);
+  EXPECT_EQ(recs[6], recs[10]);
 }
 
 TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
