@@ -51,6 +51,7 @@ class CrashingFileSystem : public FileSystem {
   }
   bool Exists(const std::string& p) override { return real_.Exists(p); }
   int64_t Length(const std::string& p) override { return real_.Length(p); }
+  int64_t ModifiedTime(const std::string& p) override { return real_.ModifiedTime(p); }
   void Remove(const std::string& p) override { Tick(); real_.Remove(p); }
   void Rename(const std::string& f, const std::string& t) override { Tick(); real_.Rename(f, t); }
   std::vector<std::string> Find(const std::string& d, const std::string& m) override {
