@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "transit/transit_header.h"
 
 namespace vardolin {
+
+// What CTest and gtest show for an archiver: its extension, not its bytes.
+void PrintTo(ArchiveType type, std::ostream* os) { *os << ArchiveExtension(type); }
+
 namespace {
 
 using testing::ListDir;
@@ -220,7 +225,10 @@ TEST_P(RealArchiveTest, ForeignFileOfTheWorkNameIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Archivers, RealArchiveTest,
                          ::testing::Values(ArchiveType::kZip,
-                                           ArchiveType::kArj));
+                                           ArchiveType::kArj),
+                         [](const auto& info) {
+                           return std::string(ArchiveExtension(info.param));
+                         });
 
 // Stands in for the archivers: installed or not, what a run leaves in the
 // archive it is to make (the argument before the last), its exit status.

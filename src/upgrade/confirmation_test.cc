@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -24,6 +25,9 @@ struct AnswerCase {
   std::string after_prompt;
   size_t keys_left;  // keys after the answer stay unread
 };
+
+// What CTest and gtest show for a case: its name, not its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class AskToUpgradeTest : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ZoneCase {
   std::vector<std::string> items;
   std::vector<std::string> lines;  // as the fake screen holds them
 };
+
+// What CTest and gtest show for a case: its name, not its bytes.
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintZonesTest : public ::testing::TestWithParam<ZoneCase> {};
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/configured_places.h"
 #include "data/julian.h"
 #include "data/log_header.h"
 #include "data/number_text.h"
@@ -118,6 +119,11 @@ void StartUp(VmntRun& run) {
   // A switch of packed files that a crash interrupted is finished first.
   CompleteFileSwitch(run.fs());
   ReadConfig(run);
+  for (const std::string& line :
+       MissingPlaces(run.fs(), {{"DataPath", run.DataPath},
+                                {"WorkPath", Trim(run.config.WorkPath)},
+                                {"RecordPath", Trim(run.config.RecordPath)}}))
+    run.console().PrintError("vmnt: warning: " + line + ".");
   OpenDataFiles(run);
   WriteLogHeader(run);
   CheckVersion(run);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/coding.h"
+#include "data/configured_places.h"
 #include "data/number_text.h"
 #include "transit/archive.h"
 #include "transit/packet_name.h"
@@ -210,6 +211,11 @@ void ProcessInbound(VnetinRun& run) {
                               " file(s) found in inbound directory.";
     run.console.PrintLine(found);
     Log(run, found);
+    // "0 file(s)" from a directory that is not there must not read as a
+    // quiet day.
+    const std::string inbound_dir = PrefixDirectory(run.InboundPath);
+    if (first && !inbound_dir.empty() && !run.fs.DirectoryExists(inbound_dir))
+      Log(run, "   Warning : The inbound directory " + inbound_dir + " does not exist.");
     if (valid.empty()) {
       if (first) {
         Log(run, "No inbounds to process this run.");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/configured_places.h"
 #include "data/game_data.h"
 #include "data/julian.h"
 #include "data/log_header.h"
@@ -54,6 +55,9 @@ void OpenFiles(VnetinRun& run) {
   run.NetId = run.config.NetId;
   run.DataPath = run.config.DataPrefix();
   run.InboundPath = Trim(run.config.InboundPath);
+  for (const std::string& line : MissingPlaces(
+           run.fs, {{"DataPath", run.DataPath}, {"InboundPath", run.InboundPath}}))
+    run.console.PrintError("vnetin: warning: " + line + ".");
 
   run.idx = OpenRecords(run, "   Node Index File (VIdx.Dat) ...",
                         run.DataPath + IndexRecord::kFileName, IndexRecord::kRecordSize);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "data/configured_places.h"
 #include "data/index_record.h"
 #include "data/log_header.h"
 #include "data/message_base.h"
@@ -23,6 +24,11 @@ void ReadConfig(VnetoutRun& run) {
   run.data_prefix = run.config.DataPrefix();
   run.outbound_prefix = Trim(run.config.OutboundPath);
   run.netmail_prefix = Trim(run.config.NetmailPath);
+  for (const std::string& line :
+       MissingPlaces(run.fs(), {{"DataPath", run.data_prefix},
+                                {"NetmailPath", run.netmail_prefix},
+                                {"OutboundPath", run.outbound_prefix}}))
+    run.console().PrintError("vnetout: warning: " + line + ".");
 }
 
 void OpenFiles(VnetoutRun& run) {

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
+
 #include "platform/error.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
@@ -138,6 +140,12 @@ int Run(const std::vector<std::string>& args, Platform& platform,
     err << "vrealm " << command->name << ": refused: " << e.what() << "\n";
     return 3;
   } catch (const FatalError& e) {
+    out.Flush();
+    err << "vrealm " << command->name << ": " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    // A failure outside the file checks (out of memory, a library error)
+    // fails the command as plainly.
     out.Flush();
     err << "vrealm " << command->name << ": " << e.what() << "\n";
     return 1;

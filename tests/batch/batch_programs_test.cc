@@ -106,6 +106,37 @@ TEST_F(BatchTest, DirectoryWithoutConfigurationIsRefusedAndStaysEmpty) {
   }
 }
 
+// A configured directory that is not there is named; the run goes on as
+// before, and the groups wait where they are.
+TEST_F(BatchTest, MissingConfiguredDirectoriesAreNamed) {
+  const std::string realm = MakeRealm();
+  fs::remove_all(realm + "/inbound");
+  fs::remove_all(realm + "/outbound");
+  fs::remove_all(realm + "/work");
+  const std::string at = fs::canonical(realm).string() + "/";
+  struct Case {
+    const char* program;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"vnetin", "vnetin: warning: the directory \"inbound/\" of InboundPath in vcfg.dat does "
+                 "not exist (looked for " + at + "inbound/).\n"},
+      {"vnetout", "vnetout: warning: the directory \"outbound/\" of OutboundPath in vcfg.dat "
+                  "does not exist (looked for " + at + "outbound/).\n"},
+      {"vmnt", "vmnt: warning: the directory \"work/\" of WorkPath in vcfg.dat does not exist "
+               "(looked for " + at + "work/).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult r = RunProgramApart(c.program, {}, realm, "", kEnv);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(Contains(ReadFileBytes(realm + "/VNet.Log"),
+                       "   0 file(s) found in inbound directory.\r\n"
+                       "   Warning : The inbound directory inbound/ does not exist.\r\n"));
+}
+
 TEST_F(BatchTest, OneRunAtATimeAndAStaleLockIsTakenOver) {
   const std::string realm = MakeRealm();
   const std::string lock_file = realm + "/" + RunLock::kFileName;

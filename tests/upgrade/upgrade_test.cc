@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ struct AnswerCase {
   std::string after_prompt;
 };
 
+// What CTest and gtest show for a case: its name, not its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class UpgradeAnswerTest : public UpgradeTest,
                           public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -225,6 +229,9 @@ struct VersionCase {
   bool passes;
   const char* shown;
 };
+
+// What CTest and gtest show for a case: its name, not its bytes.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class UpgradeVersionTest : public UpgradeTest,
                            public ::testing::WithParamInterface<VersionCase> {};

@@ -8,6 +8,8 @@
 
 #include "tests/vmnt/realm.h"
 #include "transit/transit_header.h"
+#include "tests/support/throwing_file_system.h"
+#include "vmnt/vmnt.h"
 
 namespace vardolin::testing {
 namespace {
@@ -266,6 +268,19 @@ TEST(VmntFrame, FatalErrorIsReportedAndLeavesTheRunningFlag) {
   EXPECT_EQ(report[3], "       VMnt did NOT complete successfully.");
   EXPECT_EQ(realm.Config().MaintRunning, 1);
   EXPECT_EQ(realm.Config().LastMaintDate, kToday);
+}
+
+// A failure of no kind the run checks for still ends with its report and
+// a failing status.
+TEST(VmntFrame, UnexpectedErrorIsReportedAndFailsTheRun) {
+  Realm realm;
+  const RunResult status = RunWithThrowingFile(realm.Path(), "vmsghead.dat", [](Platform& p) {
+    return vmnt::Run({}, p);
+  });
+  EXPECT_EQ(status.exit_code, 1);
+  std::vector<std::string> report = realm.Lines("Verr.log");
+  ASSERT_EQ(report.size(), 4u);
+  EXPECT_EQ(report[1], "       Fatal error 51 has occured in module MAIN.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "data/index_record.h"
 #include "data/user_record.h"
 #include "tests/support/test_support.h"
+#include "tests/support/throwing_file_system.h"
 #include "transit/netmail.h"
 #include "transit/transit_header.h"
+#include "vrealm/vrealm.h"
 
 namespace vardolin {
 namespace {
@@ -296,6 +299,17 @@ TEST_F(VrealmTest, DumpOfATruncatedFileSaysSo) {
   RunResult r = Vrealm({"dump", dir_ / "vusr.dat"}, dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("Record 2 [cut short: 150 bytes]"), std::string::npos) << r.out;
+}
+
+// A failure of no kind the kit checks for fails the command with its line.
+TEST_F(VrealmTest, UnexpectedErrorFailsTheCommand) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  std::ostringstream err;
+  const RunResult r = testing::RunWithThrowingFile(Realm(), "vcfg.dat", [&](Platform& p) {
+    return vrealm::Run({"dump", "vcfg.dat"}, p, err);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(err.str(), "vrealm dump: injected failure\n");
 }
 
 }  // namespace
