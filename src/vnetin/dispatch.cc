@@ -111,6 +111,33 @@ void Dispatch(VnetinRun& run) {
     case kRealmReset:
       RealmReset(run);
       break;
+    case kInboundBullionTransfer:
+      InboundBullionTransfer(run);
+      break;
+    case kOutboundBullionRequest:
+      OutboundBullionRequest(run);
+      break;
+    case kInboundSoldierTransfer:
+      InboundSoldierTransfer(run);
+      break;
+    case kIncomingBarracksTransfer:
+      IncomingBarracksTransfer(run);
+      break;
+    case kExperienceTransfer:
+      ExperienceTransfer(run);
+      break;
+    case kIncomingLandTransfer:
+      IncomingLandTransfer(run);
+      break;
+    case kIncomingFoodTransfer:
+      IncomingFoodTransfer(run);
+      break;
+    case kWeaponsArmorPurchase:
+      WeaponsArmorPurchase(run);
+      break;
+    case kWeaponsArmorSale:
+      WeaponsArmorSale(run);
+      break;
     default:
       break;
   }
