@@ -71,6 +71,8 @@ class FileSystem {
   // The path an operation on `path` uses: existing components as on disk,
   // the rest as spelled.
   virtual std::string Resolve(const std::string& path) = 0;
+  // Whether `path` is an existing directory.
+  virtual bool IsDirectory(const std::string& path);
 };
 
 // DOS wildcard match of an 8.3-style mask ("*" and "?"), ignoring case. A

@@ -246,6 +246,12 @@ class PosixFileSystem : public FileSystem {
     return out;
   }
 
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   void MakeDirectory(const std::string& path) override {
     std::string real = Resolve(path);
     while (real.size() > 1 && real.back() == '/') real.pop_back();

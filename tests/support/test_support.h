@@ -92,6 +92,11 @@ RunResult RunProgram(const std::string& program,
                      const std::string& cwd, const std::string& input = "",
                      const std::map<std::string, std::string>& env = {});
 
+// The same for any program, by its path.
+RunResult RunPath(const std::string& path, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::string& input = "",
+                  const std::map<std::string, std::string>& env = {});
+
 // RunProgram with standard output in `out` and standard error apart in
 // `err`.
 RunResult RunProgramApart(const std::string& program,
