@@ -294,6 +294,36 @@ TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
   EXPECT_NE(j.out.find("\"GoldInHand\": 100"), std::string::npos) << j.out;
 }
 
+TEST_F(VrealmTest, DumpRefusesWhatItCannotDecodeAndSaysWhereTheFilesAre) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  // vnetout writes VNet.Log, a name that also fits the packet mask.
+  ASSERT_EQ(RunProgram("vnetout", {}, Realm(), "", {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}})
+                .exit_code,
+            0);
+  testing::WriteFileBytes(Realm() + "/netmail/9.msg", "short");
+  struct Case {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {Realm(), "is a directory, not a file"},
+      {Realm() + "/data", "is a directory, not a file"},
+      {Realm() + "/VNet.Log", "is not a transit file: its first record has no \"Vardolin Transit.\" title"},
+      {Realm() + "/netmail/9.msg", "is not a netmail message: 5 bytes"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Vrealm({"dump", c.file}, dir_.path());
+    EXPECT_EQ(r.exit_code, 2) << c.file;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("other data files (vidx.dat, vmsghead.dat, Vtransit.dat, ...) in " +
+                         Realm() + "/data/"),
+              std::string::npos)
+        << r.out;
+  }
+  RunResult elsewhere = Vrealm({"dump", dir_.path()}, dir_.path());
+  EXPECT_EQ(elsewhere.exit_code, 2);
+  EXPECT_NE(elsewhere.out.find("under its DataPath"), std::string::npos) << elsewhere.out;
+}
+
 TEST_F(VrealmTest, DumpOfATruncatedFileSaysSo) {
   testing::WriteFileBytes(dir_ / "vusr.dat", std::string(500, 'x'));
   RunResult r = Vrealm({"dump", dir_ / "vusr.dat"}, dir_.path());
