@@ -205,6 +205,10 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
                         "Sender=Lady Alys"},
                        dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
+  // Written all the same, but the sender is no user of the realm.
+  EXPECT_NE(r.out.find("Warning: Alice Smith is not a user of " + Realm()), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("node index"), std::string::npos) << r.out;
   auto recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
   ASSERT_EQ(recs.size(), 5u);  // file header, group header, missive, two lines
   TransitHeader file = TransitHeader::Decode(recs[0]);
@@ -236,6 +240,11 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
               "Barracks=5"},
              dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Warning: 1:101/7 is not in the node index of " + Realm() +
+                       ": vnetout will not route the group"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Warning: 1:100/100"), std::string::npos) << r.out;
   recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
   ASSERT_EQ(recs.size(), 11u);
   const NodeAddress in_turn[] = {{1, 100, 100}, {1, 101, 7}, {1, 100, 100}};
@@ -249,6 +258,15 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
   }
   EXPECT_EQ(recs[5], recs[9]);
   EXPECT_EQ(recs[6], recs[10]);
+
+  // --types needs no realm: the writable types with their fields, not the
+  // ones only the network programs write.
+  r = Vrealm({"act", "--types"}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Record type 17 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Barracks (int"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Record type 44 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Record type 3 "), std::string::npos) << r.out;
 }
 
 TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
