@@ -133,6 +133,7 @@ bool ExtractArj(FileSystem& fs, ProcessRunner& runner, std::string_view archive,
     result->command = {"arj", "e", "-y", "-+", "-i", ToolPath(fs, copy),
                        dir + "/", entry.name};
     if (before_run) before_run(result->command);
+    fs.Flush();
     const int status = runner.Run(result->command);
     const std::string out = w.Join(entry.name);
     const int64_t length = fs.Length(out);
@@ -312,6 +313,7 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
   if (fs.Exists(work)) fs.Remove(work);
   const std::string packet = ReadWholeFile(fs, path);
   if (before_run) before_run(argv);
+  fs.Flush();
   const int status = runner.Run(argv);
   result.command = argv;
   std::string fault;
