@@ -26,7 +26,9 @@ void Status(VnetinRun& run, std::string_view text) {
 void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u) {
   if (n < 1) return;
   if (static_cast<size_t>(n) > run.user_ids.size()) run.user_ids.resize(n);
-  run.user_ids[n - 1] = {TrimRight(u.UserName), TrimRight(u.Handle), u.UserStatus};
+  std::string handle = TrimRight(u.Handle);
+  std::string plain = StripCodes(handle);
+  run.user_ids[n - 1] = {TrimRight(u.UserName), std::move(handle), std::move(plain), u.UserStatus};
 }
 
 void GetUserrec(VnetinRun& run) {
@@ -89,7 +91,7 @@ void FindUserByHandle(VnetinRun& run, std::string_view handle) {
   run.CurrentModule = "FindUserByHandle";
   const std::string wanted = TrimRight(handle);
   ScanUsers(run, [&](const UserIdentity& u) {
-    return u.Handle == wanted || StripCodes(u.Handle) == wanted;
+    return u.Handle == wanted || u.PlainHandle == wanted;
   });
 }
 
