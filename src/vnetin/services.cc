@@ -2,6 +2,8 @@
 // and the user record in hand, reply addressing and appending to the local
 // transit file.
 
+#include <limits>
+
 #include "data/coding.h"
 #include "data/display.h"
 #include "platform/checked.h"
@@ -106,6 +108,20 @@ void AppendTransit(VnetinRun& run) {
   int16_t n = CheckedAdd<int16_t>(run.TransitCount, 1);
   run.transit->Write(n);
   run.TransitCount = n;
+}
+
+void AppendTransitRecords(VnetinRun& run, std::string_view records) {
+  const size_t length = run.transit->record_length();
+  const auto count = static_cast<int64_t>(records.size() / length);
+  // What fits is written before the count overflows, as record by record.
+  const int64_t room = std::numeric_limits<int16_t>::max() - run.TransitCount;
+  if (count > room) {
+    run.transit->WriteRecords(run.TransitCount + 1, records.substr(0, static_cast<size_t>(room) * length));
+    run.TransitCount = std::numeric_limits<int16_t>::max();
+    CheckedAdd<int16_t>(run.TransitCount, 1);
+  }
+  run.transit->WriteRecords(run.TransitCount + 1, records);
+  run.TransitCount = static_cast<int16_t>(run.TransitCount + count);
 }
 
 void AppendGroupHeader(VnetinRun& run, TransitHeader header) {
