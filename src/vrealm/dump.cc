@@ -12,6 +12,7 @@
 #include "transit/record_types.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/json_output.h"
 #include "vrealm/record_layouts.h"
 
 namespace vardolin::vrealm {
@@ -186,24 +187,6 @@ void DumpNetmail(std::string_view data, Dump* d) {
   d->text = m.Text;
 }
 
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    auto b = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 32 || b == 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", b);
-      out += buf;
-    } else {
-      out += c;  // code page 437; the console shows it as UTF-8
-    }
-  }
-  return out + "\"";
-}
-
 void PrintTable(const Dump& d, Console& out) {
   std::string head = d.file + ": " + d.kind + ", " + std::to_string(d.length) + " bytes";
   if (d.record_size > 0) {
@@ -229,33 +212,31 @@ void PrintTable(const Dump& d, Console& out) {
   if (d.kind == "netmail message") out.PrintLine("Text: " + Visible(d.text));
 }
 
-void PrintJson(const Dump& d, Console& out) {
-  std::string j = "{\"file\": " + JsonString(d.file) + ", \"kind\": " +
-                  JsonString(d.kind) + ", \"length\": " + std::to_string(d.length);
-  if (d.record_size > 0) j += ", \"record_size\": " + std::to_string(d.record_size);
-  j += ", \"records\": [";
-  bool first_rec = true;
+Json DumpJson(const Dump& d) {
+  Json j;
+  j["file"] = JsonText(d.file);
+  j["kind"] = d.kind;
+  j["length"] = d.length;
+  if (d.record_size > 0) j["record_size"] = d.record_size;
+  j["records"] = Json::array();
   for (const Record& r : d.records) {
-    j += first_rec ? "\n  " : ",\n  ";
-    first_rec = false;
-    j += "{\"record\": " + std::to_string(r.number);
-    if (!r.kind.empty()) j += ", \"kind\": " + JsonString(r.kind);
-    if (r.group > 0) j += ", \"group\": " + std::to_string(r.group);
-    if (d.record_size > 0 && r.bytes < d.record_size)
-      j += ", \"bytes\": " + std::to_string(r.bytes);
-    j += ", \"fields\": {";
-    bool first = true;
+    Json rec;
+    rec["record"] = r.number;
+    if (!r.kind.empty()) rec["kind"] = JsonText(r.kind);
+    if (r.group > 0) rec["group"] = r.group;
+    if (d.record_size > 0 && r.bytes < d.record_size) rec["bytes"] = r.bytes;
+    Json fields = Json::object();
     for (const Field& f : r.fields) {
-      if (!first) j += ", ";
-      first = false;
-      j += JsonString(f.name) + ": " + (f.number ? f.value : JsonString(f.value));
+      if (f.number)
+        fields[f.name] = std::stoll(f.value);
+      else
+        fields[f.name] = JsonText(f.value);
     }
-    j += "}}";
+    rec["fields"] = std::move(fields);
+    j["records"].push_back(std::move(rec));
   }
-  j += "]";
-  if (d.kind == "netmail message") j += ", \"text\": " + JsonString(d.text);
-  j += "}";
-  out.PrintLine(j);
+  if (d.kind == "netmail message") j["text"] = JsonText(d.text);
+  return j;
 }
 
 }  // namespace
@@ -289,7 +270,7 @@ void RunDump(const std::vector<std::string>& argv, Platform& platform) {
       DumpNetmail(data, &d);
     }
     if (json)
-      PrintJson(d, *platform.console);
+      PrintJson(*platform.console, DumpJson(d));
     else
       PrintTable(d, *platform.console);
   }
