@@ -204,9 +204,10 @@ void MarkGroupProcessed(VnetinRun& run) {
   run.packet->Read(run.GroupHeaderRec);
   // Marked already (a group passed on is marked as it is copied): the
   // record on file is what the write would store.
-  if (IsProcessed(run.packet->buffer())) return;
-  EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
-  run.packet->Write(run.GroupHeaderRec);
+  if (!IsProcessed(run.packet->buffer())) {
+    EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
+    run.packet->Write(run.GroupHeaderRec);
+  }
   // The group and its mark are written: the batch may take effect here.
   run.fs.Checkpoint();
 }
