@@ -37,6 +37,7 @@ void Split(std::string_view s, std::string_view* name, std::string_view* ext,
 }  // namespace
 
 bool FileSystem::IsDirectory(const std::string&) { return false; }
+void FileSystem::SyncDirectory(const std::string&) {}
 
 bool WildcardMatch(std::string_view mask, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

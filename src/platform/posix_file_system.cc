@@ -265,6 +265,18 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
+  void SyncDirectory(const std::string& path) override {
+    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, "open directory " + real);
+    int r = fsync(fd);
+    int err = errno;
+    close(fd);
+    // Some file systems cannot sync a directory; their entries are as safe
+    // as they can be.
+    if (r != 0 && err != EINVAL && err != EROFS) ThrowErrno(err, "sync " + real);
+  }
+
   std::string Resolve(const std::string& path) override {
     std::string p = path;
     std::replace(p.begin(), p.end(), '\\', '/');

@@ -95,6 +95,7 @@ int FakeKeyboard::PollKey() {
 int FakeKeyboard::WaitKey() { return PollKey(); }
 
 std::string BinPath(const std::string& program) {
+  if (!program.empty() && program[0] == '/') return program;
   return std::string(VARDOLIN_BIN_DIR) + "/" + program;
 }
 

@@ -104,7 +104,7 @@ RunResult RunProgramApart(const std::string& program,
                           const std::string& cwd, const std::string& input = "",
                           const std::map<std::string, std::string>& env = {});
 
-// Path of a built program.
+// Path of a built program; an absolute path is taken as it is.
 std::string BinPath(const std::string& program);
 
 }  // namespace vardolin::testing

@@ -157,9 +157,9 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Validating Transit File ... Record ",
       "Processing Local Users ...",
       "   Checking for Online Users before packing User/Msg base ...",
-      "Message purge and user base verification ...",
-      "Packing the Message base ...",
-      "Replacement of the packed files ...",
+      "Verifying User base relationships ... OK.",
+      "Packing the Message base ... OK.",
+      "Cleaning up temporary files ... OK.",
       "Stripping Log Files ...",
       "Trimming the Visitor's Book ...",
       "Rolling over the news files ... ",
@@ -182,7 +182,7 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
     last = at;
   }
   EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."),
-            LineOf(screen, "Message purge and user base verification ...") + 1);
+            LineOf(screen, "Scoreboards ...") + 1);
 
   std::vector<std::string> log = realm.Lines("Vmnt.log");
   ASSERT_EQ(log.size(), 4u) << realm.Bytes("Vmnt.log");
@@ -203,6 +203,7 @@ TEST(VmntFrame, PlayerOnlineSkipsPackingAndLogStripping) {
             -1);
   EXPECT_EQ(LineOf(screen, "Stripping Log Files ..."), -1);
   EXPECT_EQ(LineOf(screen, "Packing the Message base ..."), -1);
+  EXPECT_EQ(LineOf(screen, "Verifying User base relationships ..."), -1);
   EXPECT_NE(LineOf(screen, "Trimming the Visitor's Book ..."), -1);
   EXPECT_EQ(realm.Bytes("vnet.log"), "old text before any header\r\n");
   EXPECT_EQ(realm.Lines("Vmnt.log").back(),

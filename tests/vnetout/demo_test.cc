@@ -13,8 +13,7 @@
 namespace vardolin::vnetout_test {
 namespace {
 
-// The first N lines of a realm's message base: the first day's letters
-// (the missive, the declaration) come before the raid's.
+// The first N lines of a realm's message base.
 std::vector<std::string> FirstLines(const std::string& realm_dir, size_t n) {
   std::vector<std::string> lines;
   for (const std::string& r :
@@ -66,12 +65,19 @@ TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
     for (const char* shown : kInvasionRoad) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
     r_last = r.out;
   }
-  const std::string declaration = "Castle East declares war on all realms!";
+  // The bases as the day left them, before vmnt.
+  EXPECT_NE(r_last.find("-- hub\n   Castle East declares war on all realms!\n-- east\n-- west\n"
+                        "   Greetings from the east, Sir Bob.\n   Shall we trade grain?\n"
+                        "   Lady Alys\n   Castle East declares war on all realms!\n"),
+            std::string::npos)
+      << r_last;
+  // vmnt's purge takes the declaration to every realm at its first run;
+  // the raid's letters come after what is left.
   EXPECT_EQ(FirstLines(demo + "/west", 4),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
                                       "Shall we trade grain?", "Lady Alys",
-                                      declaration}));
-  EXPECT_EQ(FirstLines(demo + "/hub", 1), std::vector<std::string>{declaration});
+                                      "My Lord! My Lord!"}));
+  EXPECT_EQ(FirstLines(demo + "/hub", 1), std::vector<std::string>{"Lady Alys,"});
   // The worm passed the hub once on its way to west and came home.
   const std::string report =
       "== The worm report at east (east/data/VWORM.RPT)\n"
@@ -103,7 +109,7 @@ TEST(DemoTest, TheDayOverBinkd) {
   EXPECT_EQ(FirstLines(demo + "/west", 4),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
                                       "Shall we trade grain?", "Lady Alys",
-                                      "Castle East declares war on all realms!"}));
+                                      "My Lord! My Lord!"}));
   for (const char* shown : kInvasionRoad) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
   for (const char* realm : {"hub", "east", "west"}) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
