@@ -35,6 +35,8 @@ void RunNodeRemove(const std::vector<std::string>& args, Platform& platform);
 void RunAliasAdd(const std::vector<std::string>& args, Platform& platform);
 void RunAliasRemove(const std::vector<std::string>& args, Platform& platform);
 void RunCheck(const std::vector<std::string>& args, Platform& platform);
+void RunLog(const std::vector<std::string>& args, Platform& platform);
+void RunNews(const std::vector<std::string>& args, Platform& platform);
 
 extern const char kNewUsage[];
 extern const char kUserAddUsage[];
@@ -50,6 +52,8 @@ extern const char kSetUsage[];
 extern const char kNodeUsage[];
 extern const char kAliasUsage[];
 extern const char kCheckUsage[];
+extern const char kLogUsage[];
+extern const char kNewsUsage[];
 
 }  // namespace vardolin::vrealm
 

@@ -18,6 +18,7 @@
 #include "transit/transit_header.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/html_text.h"
 #include "vrealm/network_view.h"
 #include "vrealm/realm_files.h"
 
@@ -36,21 +37,6 @@ const char kMapUsage[] =
 namespace {
 
 constexpr double kBoxWidth = 176, kBoxHeight = 54;
-
-std::string Escape(std::string_view cp437) {
-  std::string out;
-  for (char c : Cp437ToUtf8(cp437)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 32 || c == '\t') out += c;
-    }
-  }
-  return out;
-}
 
 std::string Fixed(double v) {
   char buf[32];
@@ -195,14 +181,14 @@ std::string Svg(const NetworkView& net, const std::map<int64_t, int>& packets,
                   Fixed(left) + " " + Fixed(top) + " " + Fixed(width) + " " + Fixed(height) +
                   "\" width=\"" + Fixed(width) + "\" height=\"" + Fixed(height) +
                   "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  s += "<title>" + Escape(title) + "</title>\n";
+  s += "<title>" + HtmlEscape(title) + "</title>\n";
   s += "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" "
        "markerWidth=\"8\" markerHeight=\"8\" orient=\"auto-start-reverse\">"
        "<path d=\"M 0 0 L 10 5 L 0 10 z\" fill=\"#555\"/></marker></defs>\n";
   s += "<rect x=\"" + Fixed(left) + "\" y=\"" + Fixed(top) + "\" width=\"" + Fixed(width) +
        "\" height=\"" + Fixed(height) + "\" fill=\"#ffffff\"/>\n";
   s += "<text x=\"" + Fixed(left + 12) + "\" y=\"" + Fixed(top + 22) +
-       "\" font-size=\"16\" font-weight=\"bold\">" + Escape(title) + "</text>\n";
+       "\" font-size=\"16\" font-weight=\"bold\">" + HtmlEscape(title) + "</text>\n";
   // Arrows first, so the boxes cover their ends.
   for (const NodeView& n : net.nodes) {
     int64_t hop = NextHop(net, n);
@@ -232,7 +218,7 @@ std::string Svg(const NetworkView& net, const std::map<int64_t, int>& packets,
     if (n.coordinator) marks += "coordinator ";
     auto waiting = packets.find(n.record);
     s += "<g class=\"node\" data-record=\"" + std::to_string(n.record) + "\">";
-    s += "<title>" + Escape(AddressText(n.address) + " " + n.name + " (" + n.status +
+    s += "<title>" + HtmlEscape(AddressText(n.address) + " " + n.name + " (" + n.status +
                             "), route: " + n.route) +
          "</title>";
     s += "<rect x=\"" + Fixed(x) + "\" y=\"" + Fixed(y) + "\" width=\"" + Fixed(kBoxWidth) +
@@ -240,9 +226,9 @@ std::string Svg(const NetworkView& net, const std::map<int64_t, int>& packets,
          "\" stroke=\"" + (n.self ? "#000" : "#777") + "\" stroke-width=\"" +
          (n.self || n.uplink || n.coordinator ? "3" : "1") + "\"/>";
     s += "<text class=\"name\" x=\"" + Fixed(p.x) + "\" y=\"" + Fixed(y + 16) +
-         "\" text-anchor=\"middle\" font-weight=\"bold\">" + Escape(n.name) + "</text>";
+         "\" text-anchor=\"middle\" font-weight=\"bold\">" + HtmlEscape(n.name) + "</text>";
     s += "<text x=\"" + Fixed(p.x) + "\" y=\"" + Fixed(y + 30) +
-         "\" text-anchor=\"middle\">" + Escape(AddressText(n.address)) + "</text>";
+         "\" text-anchor=\"middle\">" + HtmlEscape(AddressText(n.address)) + "</text>";
     std::string third = Trim(marks);
     if (waiting != packets.end())
       third += (third.empty() ? "" : ", ") + std::to_string(waiting->second) + " packet" +
@@ -250,7 +236,7 @@ std::string Svg(const NetworkView& net, const std::map<int64_t, int>& packets,
     if (!third.empty())
       s += "<text class=\"marks\" x=\"" + Fixed(p.x) + "\" y=\"" + Fixed(y + 45) +
            "\" text-anchor=\"middle\" font-size=\"11\" fill=\"" +
-           (waiting != packets.end() ? "#b00000" : "#333") + "\">" + Escape(third) + "</text>";
+           (waiting != packets.end() ? "#b00000" : "#333") + "\">" + HtmlEscape(third) + "</text>";
     s += "</g>\n";
   }
   s += "</svg>\n";
@@ -266,13 +252,13 @@ std::string Html(const std::string& svg, const std::string& title) {
     legend += std::string("<span class=\"key\"><span class=\"swatch\" style=\"background:") +
               colour + "\"></span>" + word + "</span>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>" +
-         Escape(title) +
+         HtmlEscape(title) +
          "</title>\n<style>\nbody{font-family:sans-serif;margin:16px;background:#fff;color:#111}\n"
          ".key{margin-right:14px;white-space:nowrap}\n"
          ".swatch{display:inline-block;width:14px;height:14px;border:1px solid #777;"
          "vertical-align:middle;margin-right:4px}\nsvg{max-width:100%;height:auto}\n</style>\n"
          "</head><body>\n<h1>" +
-         Escape(title) + "</h1>\n<p>" + legend +
+         HtmlEscape(title) + "</h1>\n<p>" + legend +
          "</p>\n<p>An arrow leaves each node towards the node that carries its mail; the "
          "dashed one is the uplink's. A thick border marks this realm, the uplink and the "
          "coordinator.</p>\n" +

@@ -1,5 +1,5 @@
-// The kit's views of a realm: what is waiting, the node list, the network
-// map (rendered in a real browser).
+// The kit's views of a realm: what is waiting, the node list, the logs, the
+// network map and the news page (the pages rendered in a real browser).
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,65 @@ TEST_F(InspectTest, MapRendersEveryNodeInABrowser) {
     EXPECT_NE(page.dom.find(std::string(">") + name + "<"), std::string::npos) << name;
   EXPECT_EQ(page.dom.find("<script"), std::string::npos);
   // A page with boxes, arrows and text compresses far worse than an empty one.
+  EXPECT_GT(page.screenshot_bytes, 3 * page.blank_bytes) << page.blank_bytes;
+}
+
+TEST_F(InspectTest, LogShowsWholeRunsFromADay) {
+  // Two days of vnetout runs, then a line with a control byte in it.
+  ASSERT_EQ(Exec("vnetout", {}, Hub()).exit_code, 0);
+  ASSERT_EQ(RunProgram("vnetout", {}, Hub(), "", {{"VARDOLIN_NOW", "1997-03-07 09:00:00"}})
+                .exit_code,
+            0);
+  std::string log = testing::ReadFileBytes(Hub() + "/VNet.Log");
+  testing::WriteFileBytes(Hub() + "/VNet.Log", log + "from \x01peer\r\n");
+
+  RunResult all = Exec("vrealm", {"log", Hub(), "VNET"}, dir_.path());
+  ASSERT_EQ(all.exit_code, 0) << all.out;
+  EXPECT_NE(all.out.find("\u25A0\u25A0\u25A0 VNETOUT v2.21 \u25A0\u25A0\u25A0 LogDate 03-05-1997"),
+            std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("from ?peer"), std::string::npos);
+  RunResult since = Exec("vrealm", {"log", Hub(), "vnet.log", "--since", "1997-03-06"}, dir_.path());
+  ASSERT_EQ(since.exit_code, 0);
+  EXPECT_EQ(since.out.find("03-05-1997"), std::string::npos) << since.out;
+  EXPECT_NE(since.out.find("LogDate 03-07-1997"), std::string::npos) << since.out;
+  EXPECT_NE(since.out.find("from ?peer"), std::string::npos);
+  // Without a name every log there is shown under its name.
+  RunResult every = Exec("vrealm", {"log", Hub()}, dir_.path());
+  EXPECT_EQ(every.out.rfind("== VNet.Log ==", 0), 0u) << every.out;
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"log", Hub(), "--since", "1997-02-30"},
+        {"log", Hub(), "--since", "3-7-1997"},
+        {"log", Hub(), "vplay.log"},
+        {"log"}})
+    EXPECT_EQ(Exec("vrealm", bad, dir_.path()).exit_code, 2) << bad.back();
+}
+
+TEST_F(InspectTest, NewsPageShowsTheColoursInABrowser) {
+  testing::WriteFileBytes(Hub() + "/data/Vnewst.vdi",
+                          "^H^WThe Vardolin Daily\r\n \r\n"
+                          "^L^WMar 5 1997^G Marvelous News! A new Vardol, ^WFar <Four>^G,\r\n"
+                          "^k^R\xFE^L plain^\r\n");
+  RunResult r = Exec("vrealm", {"news", Hub(), "-o", dir_ / "news.html"}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("News page of 1 display files written to "), std::string::npos) << r.out;
+  std::string html = testing::ReadFileBytes(dir_ / "news.html");
+  // Codes become colours; "^H" brightens; an end "^" is dropped.
+  for (const char* piece :
+       {"<span style=\"color:#ffffff;background:#000000\">The Vardolin Daily</span>",
+        "<span style=\"color:#00aa00;background:#000000\"> Marvelous News! A new Vardol, </span>",
+        "<span style=\"color:#aaaaaa;background:#000000\">Far &lt;Four&gt;</span>",
+        "<span style=\"color:#aa0000;background:#000000\">\u25A0</span>",
+        "<span style=\"color:#aaaaaa;background:#000000\"> plain</span>\n"})
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+  EXPECT_NE(html.find("Local scoreboard <small>(Vscorel.vdi)</small></h2>\n"
+                      "<p class=\"none\">not written yet</p>"),
+            std::string::npos);
+  EXPECT_EQ(Exec("vrealm", {"news", Hub()}, dir_.path()).exit_code, 2);
+
+  testing::RenderedPage page = testing::RenderInChromium(dir_ / "news.html", dir_.path());
+  ASSERT_TRUE(page.rendered) << page.log;
+  EXPECT_NE(page.dom.find("Marvelous News!"), std::string::npos);
   EXPECT_GT(page.screenshot_bytes, 3 * page.blank_bytes) << page.blank_bytes;
 }
 
