@@ -138,6 +138,30 @@ void Dispatch(VnetinRun& run) {
     case kWeaponsArmorSale:
       WeaponsArmorSale(run);
       break;
+    case kFoodAllocationDirective:
+      FoodAllocationDirective(run);
+      break;
+    case kFoodDistributionDirective:
+      FoodDistributionDirective(run);
+      break;
+    case kFoodProductionIncrease:
+      FoodProductionIncrease(run);
+      break;
+    case kFoodProductionDecrease:
+      FoodProductionDecrease(run);
+      break;
+    case kAgentStatusRequest:
+      AgentStatusRequest(run);
+      break;
+    case kAgentDevelopment:
+      AgentDevelopment(run);
+      break;
+    case kAgentDecommission:
+      AgentDecommission(run);
+      break;
+    case kCovertOperations:
+      CovertOperations(run);
+      break;
     default:
       break;
   }

@@ -170,7 +170,7 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Returning invasion forces ...",
       "Self-correction request ...",
       "MIT file packing ...",
-      "Index file packing ...",
+      "Packing Index File ...",
       "ASC/ANS file generation bypassed by default.",
       "Maintenance [F1] completed OK",
   };

@@ -8,6 +8,8 @@
 namespace vardolin::testing {
 namespace {
 
+const std::string E = "\x0E";
+
 enum Who { kAgent, kLocal, kNobody };
 
 struct OrderCase {
@@ -275,6 +277,94 @@ TEST_F(OrdersTest, GoldShipmentIsWrittenByteForByte) {
   EncodeInt32(&want, 6, 300);
   EncodeText(&want, 10, 74, "Vardolin Withdrawn Gold Transit.");
   EXPECT_EQ(returns[0].records.at(0), want);
+}
+
+
+TEST_F(OrdersTest, FoodAndProductionDirectives) {
+  const int16_t kT27 = kFoodAllocationDirective, kT28 = kFoodDistributionDirective;
+  const int16_t kT29 = kFoodProductionIncrease, kT30 = kFoodProductionDecrease;
+  Check({
+      {"a ration of 6", kAgent, {}, kT27, {"FoodRation=6"}, {"FoodRation=6"},
+       {"to provision Soldiers with 6 food packs daily.|^" + E + "Just to let you know, we "
+        "currently have 1000 food packs|in stores and Soldier morale is currently at 100%"},
+       {}},
+      {"no food", kAgent, {}, kT27, {"FoodRation=0"}, {"FoodRation=0"},
+       {"to provide NO food to our Soldiers until further notice."}, {}},
+      {"one pack", kAgent, {}, kT27, {"FoodRation=1"}, {"FoodRation=1"},
+       {"to distribute one food pack to Soldiers daily."}, {}},
+      {"a negative ration is none", kAgent, {}, kT27, {"FoodRation=-3"}, {"FoodRation=0"},
+       {"to provide NO food"}, {}},
+      {"ration, no castle", kNobody, {}, kT27, {"FoodRation=6"}, {},
+       {"Sorry, but your Soldier Food Ration orders destined for"}, {}},
+      // Gamma Realm is record 4 of the node index.
+      {"food to a known realm", kAgent, {}, kT28,
+       {"FoodDistAmount=50", "Zone=1", "Net=100", "Node=3", "RealmName=whatever"},
+       {"FoodDistAmount=50", "FoodDistRealm=4"},
+       {"we are now sending 50 food packs to|Gamma Realm each day."}, {}},
+      {"food to an unknown realm", kAgent, {}, kT28,
+       {"FoodDistAmount=50", "Zone=9", "Net=9", "Node=9", "RealmName= Nowhere"},
+       {"FoodDistAmount=0", "FoodDistRealm=0"},
+       {"|50 food packs per day to Nowhere as requested."}, {}},
+      {"distribution, no castle", kNobody, {}, kT28, {"FoodDistAmount=50"}, {},
+       {"Your 0gp has been returned to you!"}, {}},
+      {"production raised, capped at 150", kAgent, {}, kT29, {"Gold=10000"}, {"DestProd=150"},
+       {"Thanks for the 10000 gp to boost Production.", }, {}},
+      {"production raised by gold / land / 10", kAgent, {}, kT29, {"Gold=2099"},
+       {"DestProd=120"}, {"I calculate production to be at 120% in the near future."}, {}},
+      {"no land: the gold goes home", kAgent, {"LandTitles=0"}, kT29, {"Gold=500"},
+       {"DestProd=100"}, {"Thanks for the 500gp to boost Land Production!"}, {"7 Gold=500"}},
+      {"raise, no castle: the gold goes home", kNobody, {}, kT29, {"Gold=500"}, {},
+       {"^" + E + "Your 500gp has been returned to you!"}, {"7 Gold=500"}},
+      {"production lowered", kAgent, {}, kT30, {"Gold=1000"}, {"DestProd=80"},
+       {"I have reduced Land Production by 20% and sent you the 1000|gold. I hope this is meets"},
+       {}},
+      {"never below 0", kAgent, {"DestProd=30"}, kT30, {"Gold=100000"}, {"DestProd=0"},
+       {"reduced Land Production by 30% and sent you the 1500|gold. I know you wanted 100000gp"},
+       {}},
+      {"at 41 down to 20", kAgent, {"DestProd=41"}, kT30, {"Gold=100000"}, {"DestProd=20"},
+       {"by 21%"}, {}},
+      {"lower without land", kAgent, {"LandTitles=0"}, kT30, {"Gold=1000"}, {"DestProd=100"},
+       {"by 0% and sent you the 0|gold. I know you wanted 1000gp back, but (sob) what I've|given "
+        "has taken all my capital and I can't give any more!|^" + E +
+        "There's just one TEENSY problem!"},
+       {}},
+      {"lower, no castle", kNobody, {}, kT30, {"Gold=1000"}, {},
+       {"Sorry, but your Production Decrease orders destined for"}, {}},
+  });
+}
+
+// A remote order naming a local player acts on nobody: the player's record
+// stays as it was and the order is answered as for no castle here.
+TEST_F(OrdersTest, OrdersActOnlyOnAgentRecords) {
+  const struct {
+    int16_t type;
+    std::vector<std::string> record;
+    std::string reply;
+  } cases[] = {
+      {kOutboundBullionRequest, {"GoldRequested=100"}, "request for gold from a castle on"},
+      {kWeaponsArmorPurchase, {"ItemClass=2", "Item=1", "ForWhom=1"}, "outfitting on|Alpha Realm were not carried out.|You do not own"},
+      {kWeaponsArmorSale, {"ItemClass=2", "ForWhom=2"}, "request for gold from a castle on"},
+      {kAgentStatusRequest, {}, "Your status request on"},
+      {kAgentDevelopment, {"TrainingType=1", "Points=1", "Version=2.21"}, "Your status request on"},
+      {kFoodAllocationDirective, {"FoodRation=9"}, "Food Ration orders"},
+      {kFoodDistributionDirective, {"FoodDistAmount=5", "Zone=1", "Net=100", "Node=3"},
+       "Food Distribution orders"},
+      {kFoodProductionIncrease, {"Gold=0"}, "Production Increase orders"},
+      {kFoodProductionDecrease, {"Gold=1000"}, "Production Decrease orders"},
+      {kCovertOperations, {"TargetHandle=Bea Local", "OperativeType=1"}, "Undercover Ops"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Fresh();
+    AddLocal({"GoldInVault=5000", "SoldierWeapon=3", "Soldiers=10", "WeaponItem=1"});
+    const std::string users = ReadFileBytes(net().A("vusr.dat"));
+    Send(c.type, c.record);
+    EXPECT_EQ(ReadFileBytes(net().A("vusr.dat")), users);
+    const std::vector<std::string> texts = ReplyTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(c.reply), std::string::npos) << texts[0];
+    EXPECT_TRUE(net().Messages().empty());
+  }
 }
 
 }  // namespace
