@@ -46,7 +46,7 @@ void FoodDistributionDirective(VnetinRun& run) {
   const NodeAddress realm{DecodeInt16(rec, 10), DecodeInt16(rec, 12), DecodeInt16(rec, 14)};
   const std::string realm_name = Trim(DecodeText(rec, 16, 30));
   if (!HaveCurrentAgent(run)) {
-    // The order carries no gold: none is said to come back.
+    // The order carries no gold: the letter tells of 0gp sent back.
     ReturnMessage(run, 67);
     return;
   }

@@ -118,6 +118,11 @@ TEST_F(OrdersTest, SoldiersArrive) {
       {"none can be re-equipped", kAgent, {"SoldierWeapon=10"}, kT11,
        {"Soldiers=10", "SoldierWeapon=1"}, {"Soldiers=0", "GoldInVault=1125"},
        {"couldn't afford the cost of equipping the 10"}, {}},
+      // Even Fist and Chest Hair need a castle out of debt: the sale of the
+      // old weapons (1125) leaves it at -875.
+      {"in debt: none re-equipped", kAgent, {"GoldInVault=-2000", "Barracks=1"}, kT11,
+       {"Soldiers=10", "SoldierWeapon=1"}, {"Soldiers=0", "GoldInVault=-875"},
+       {"couldn't afford the cost of equipping the 10"}, {}},
       {"no castle here: lost", kNobody, {}, kT11, {"Soldiers=10"}, {},
        {"Sorry, but your attempt to fortify a castle on|Alpha Realm"}, {}},
       {"barracks received", kAgent, {"Barracks=1", "Soldiers=20"}, kIncomingBarracksTransfer,
