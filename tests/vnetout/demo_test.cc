@@ -42,6 +42,14 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
                          "     after:  gold in vault 1050, food 4000, morale 0, production 100%\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("   vmnt:    Eric - Sending food to Castle West\n"), std::string::npos);
+    // West's news announces the reset its sysop scheduled a week ahead.
+    EXPECT_NE(r.out.find("   vmnt: Reset due in 7 days ...\n"
+                         "   today's news starts: ^L^CAll the news that's fit to read for "
+                         "^WMar 5 1997!\n"
+                         "   today's news: ^H^WALL PLAYERS NOTE. A ^RRESET^W is scheduled "
+                         "for^Y 7 ^Wdays time!\n"),
+              std::string::npos)
+        << r.out;
     r_last = r.out;
   }
   // The bases as the day left them, before vmnt.
