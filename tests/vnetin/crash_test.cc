@@ -46,7 +46,7 @@ void CheckEveryStop(bool zipped) {
 
   const std::string clean = net.dir() / "clean";
   CopyRealm(fresh, clean);
-  const Outcome first = RunIn(clean);
+  const auto first = RunIn(clean);
   ASSERT_EQ(first.status, 0);
   const Files expected = Snapshot(clean);
   ASSERT_EQ(net.Messages().size(), 0u);

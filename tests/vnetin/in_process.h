@@ -2,11 +2,8 @@
 #define VARDOLIN_TESTS_VNETIN_IN_PROCESS_H_
 
 // vnetin run in this process on the real disk, through the fault
-// injector: failing an operation, or killed at one (in a child), and the
-// realm's files compared with another run's.
-
-#include <sys/wait.h>
-#include <unistd.h>
+// injector: failing an operation, or killed at one (in a child), the
+// packets it is given, and the realm's files compared with another run's.
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +12,7 @@
 
 #include "platform/faulty_file_system.h"
 #include "platform/platform.h"
+#include "tests/support/faulty_run.h"
 #include "tests/vnetin/network.h"
 #include "vnetin/missive_record.h"
 #include "vnetin/vnetin.h"
@@ -86,54 +84,18 @@ inline void CopyRealm(const std::string& from, const std::string& to) {
   stdfs::copy(from, to, stdfs::copy_options::recursive);
 }
 
-struct Outcome {
-  int status = -1;
-  int64_t operations = 0;
-};
-
-// One vnetin run in `dir`; `faults` arms the injector first.
-inline Outcome RunIn(const std::string& dir,
-                     const std::function<void(FaultyFileSystem&)>& faults = nullptr) {
-  namespace stdfs = std::filesystem;
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(dir);
-  auto posix = NewPosixFileSystem();
-  FaultyFileSystem fs(*posix);
-  if (faults) faults(fs);
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  Outcome out;
-  out.status = vnetin::Run({}, platform);
-  out.operations = fs.operations();
-  stdfs::current_path(cwd);
-  return out;
+inline FaultyOutcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
+  return RunWithFaults(dir, [](Platform& p) { return vnetin::Run({}, p); }, fail_at, err);
 }
 
-inline Outcome RunIn(const std::string& dir, int64_t fail_at, int err) {
-  return RunIn(dir, [&](FaultyFileSystem& fs) { fs.FailAt(fail_at, err); });
+inline FaultyOutcome RunIn(const std::string& dir,
+                           const std::function<void(FaultyFileSystem&)>& arm) {
+  return RunWithFaults(dir, [](Platform& p) { return vnetin::Run({}, p); }, arm);
 }
 
 // The same, killed at operation `n`: the exit status of the child.
 inline int KilledIn(const std::string& dir, int64_t n) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(100);
-    auto posix = NewPosixFileSystem();
-    FaultyFileSystem fs(*posix);
-    fs.StopAt(n, [] { _exit(137); });
-    FakeConsole console;
-    FakeKeyboard keyboard;
-    FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-    auto processes = NewPosixProcessRunner();
-    Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-    _exit(vnetin::Run({}, platform));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return KilledAtOperation(dir, n, [](Platform& p) { return vnetin::Run({}, p); });
 }
 
 }  // namespace vardolin::testing
