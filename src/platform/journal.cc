@@ -612,8 +612,10 @@ void JournaledFileSystem::AppendToJournal(const std::string& entries) {
   }
   journal_->WriteAt(journal_size_, entries);
   journal_size_ += static_cast<int64_t>(entries.size());
-  journal_->Sync();
-  if (first) base_.SyncDirectory(DirectoryOf(journal_->path()));
+  // The journal and, when it is new, its name, forced together.
+  std::vector<std::string> dirs;
+  if (first) dirs.push_back(DirectoryOf(journal_->path()));
+  base_.SyncAll({journal_.get()}, dirs);
 }
 
 std::string JournaledFileSystem::BackupName(const std::string& resolved) {
