@@ -73,6 +73,8 @@ TEST_F(BatchTest, HelpVersionAndUnknownArgumentsTouchNoFile) {
       {"vmnt", {"--help"}, 0, "/O    : Normally, VMNT will not allow itself", ""},
       {"vmnt", {"-h"}, 0, "2 usage error, 3 refused", ""},
       {"vmnt", {"--version"}, 0, "vmnt (Vardolin maintenance) 2.21\n", ""},
+      {"upgrade", {"--help"}, 0, "converts every user record and sets the configured", ""},
+      {"upgrade", {"--version"}, 0, "upgrade (Vardolin 2.20 to 2.21 upgrade) 2.21\n", ""},
       {"vmnt", {"/d5", "/Q"}, 2, "",
        "vmnt: unknown option \"/Q\"; run \"vmnt --help\" for the options.\n"},
   };
