@@ -124,8 +124,9 @@ TEST(VmntReset, AKeyDuringTheCountdownAbortsIt) {
     ResetRealm r(args.empty() || args[0] == "/NORESET" ? ConfigRecord::kForcedReset : 0);
     RunResult run = r.realm.Run(args, kNow, "x");
     EXPECT_EQ(run.exit_code, 3) << run.out;
-    if (!args.empty() && args[0] == "/NORESET")
+    if (!args.empty() && args[0] == "/NORESET") {
       EXPECT_TRUE(Shows(run, "   Coordinator FORCED Reset - /NORESET directive ignored."));
+    }
     EXPECT_TRUE(Shows(run, "RESET IN PROGRESS.")) << run.out;
     EXPECT_TRUE(Shows(run, "Reset aborted at user request."));
     EXPECT_EQ(r.Snapshot(), r.before);
