@@ -41,7 +41,12 @@ std::string DecodeRawText(std::string_view rec, size_t offset, size_t width) {
 }
 
 std::string DecodeText(std::string_view rec, size_t offset, size_t width) {
-  return TrimRight(DecodeRawText(rec, offset, width));
+  // TrimRight(DecodeRawText(...)) without the padded copy: the blanks that
+  // stand for bytes past the record are trimmed anyway.
+  std::string_view text = offset < rec.size() ? rec.substr(offset, width) : std::string_view();
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
 }
 
 void EncodeInt16(std::string* rec, size_t offset, int16_t v) {

@@ -71,6 +71,25 @@ int16_t FindNode(RecordFile& index, const NodeAddress& a) {
   return 0;
 }
 
+const std::vector<AliasRecord>& AliasTable(RecordFile& alias) {
+  static struct {
+    std::optional<uint64_t> version;
+    std::vector<AliasRecord> records;
+  } table;
+  const std::optional<uint64_t> version = alias.file().Version();
+  if (!version || version != table.version || table.records.empty()) {
+    table.records.clear();
+    for (int64_t n = 1; n <= AliasRecord::kRecordCount; ++n) {
+      alias.Read(n);
+      table.records.push_back(AliasRecord::Decode(alias.buffer()));
+    }
+    table.version = version;
+  } else {
+    alias.Read(AliasRecord::kRecordCount);
+  }
+  return table.records;
+}
+
 int16_t FindOrigNode(RecordFile& index, TextFile& log,
                      const NodeAddress& origin) {
   int16_t rec = FindNode(index, origin);

@@ -5,6 +5,7 @@
 // node's routing from the connect addresses.
 
 #include <cstdint>
+#include <vector>
 
 #include "data/index_record.h"
 #include "platform/console.h"
@@ -18,6 +19,12 @@ namespace vardolin {
 // once per version of the file, not at every look-up. A match beyond record
 // 32767 is a fatal overflow: record numbers are stored as int16.
 int16_t FindNode(RecordFile& index, const NodeAddress& a);
+
+// Alias records 1..AliasRecord::kRecordCount, as reading each into the
+// buffer and decoding it gives them (zero bytes past the end of the file).
+// Decoded once per version of the file; the buffer ends holding the last
+// record, as reading them one by one leaves it.
+const std::vector<AliasRecord>& AliasTable(RecordFile& alias);
 
 // FindNode for the origin of the group header being processed; when the
 // origin is not on the index, appends the warning block to `log`

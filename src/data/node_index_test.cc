@@ -80,6 +80,35 @@ TEST_F(NodeIndexTest, FindNodeTakesTheFirstMatch) {
   EXPECT_EQ(IndexRecord::Decode(index->buffer()).BbsName, "Realm 2");
 }
 
+TEST_F(NodeIndexTest, AliasTableFollowsTheFile) {
+  RecordFile alias(*fs_, dir_ / "valias.dat", AliasRecord::kRecordSize);
+  AliasRecord a;
+  a.AliasFromZone = 1;
+  a.AliasFromNet = 2;
+  a.AliasFromNode = 3;
+  a.AliasToZone = 1;
+  a.AliasToNet = 2;
+  a.AliasToNode = 4;
+  a.AliasNote = "moved";
+  a.Encode(&alias.buffer());
+  alias.Write(2);  // a file of two records: the rest reads as zero bytes
+  const std::vector<AliasRecord>& table = AliasTable(alias);
+  ASSERT_EQ(table.size(), 10u);
+  EXPECT_FALSE(table[0].IsUsed());
+  EXPECT_EQ(table[1].To(), (NodeAddress{1, 2, 4}));
+  EXPECT_EQ(table[1].AliasNote, "moved");
+  EXPECT_FALSE(table[9].IsUsed());
+  EXPECT_EQ(alias.buffer(), std::string(AliasRecord::kRecordSize, '\0'));
+
+  RecordFile other(*fs_, dir_ / "VALIAS.DAT", AliasRecord::kRecordSize);
+  a.AliasToNode = 5;
+  a.Encode(&other.buffer());
+  other.Write(10);
+  EXPECT_EQ(AliasTable(alias)[9].To(), (NodeAddress{1, 2, 5}));
+  EXPECT_EQ(AliasTable(alias)[1].To(), (NodeAddress{1, 2, 4}));
+  EXPECT_EQ(AliasRecord::Decode(alias.buffer()).To(), (NodeAddress{1, 2, 5}));
+}
+
 TEST_F(NodeIndexTest, FindOrigNodeWarnsAboutAnUnknownOrigin) {
   auto index = MakeIndex({{1, 2}, {5, 1}, {5, 3}});
   {

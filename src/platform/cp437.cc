@@ -47,12 +47,14 @@ std::string MaskControlBytes(std::string_view cp437) {
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (char c : cp437) {
-    auto b = static_cast<uint8_t>(c);
-    if (b < 128)
-      out += c;
-    else
-      out += kHigh[b - 128];
+  // Runs of plain ASCII go over whole.
+  size_t i = 0;
+  while (i < cp437.size()) {
+    size_t end = i;
+    while (end < cp437.size() && static_cast<uint8_t>(cp437[end]) < 128) ++end;
+    out.append(cp437.substr(i, end - i));
+    if (end < cp437.size()) out += kHigh[static_cast<uint8_t>(cp437[end]) - 128];
+    i = end + 1;
   }
   return out;
 }

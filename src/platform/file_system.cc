@@ -36,6 +36,9 @@ void Split(std::string_view s, std::string_view* name, std::string_view* ext,
 
 }  // namespace
 
+bool FileSystem::IsDirectory(const std::string&) { return false; }
+void FileSystem::SyncDirectory(const std::string&) {}
+
 bool WildcardMatch(std::string_view mask, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   std::string_view mask_name, mask_ext, file_name, file_ext;

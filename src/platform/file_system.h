@@ -71,6 +71,23 @@ class FileSystem {
   // The path an operation on `path` uses: existing components as on disk,
   // the rest as spelled.
   virtual std::string Resolve(const std::string& path) = 0;
+  // Whether `path` is an existing directory.
+  virtual bool IsDirectory(const std::string& path);
+  // Forces a directory's entries (files created, renamed, removed) to the
+  // disk.
+  virtual void SyncDirectory(const std::string& path);
+
+  // Changes take effect in batches (see journal.h). A program calls
+  // Checkpoint where its files are consistent (a group applied and marked
+  // handled): a batch is committed only there, or by Commit. Rollback
+  // undoes every change since the last commit. Flush puts the changes
+  // held in memory into the files before another program reads them (they
+  // stay undone by a rollback). A file system without batches writes at
+  // once and ignores these.
+  virtual void Checkpoint() {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
+  virtual void Flush() {}
 };
 
 // DOS wildcard match of an 8.3-style mask ("*" and "?"), ignoring case. A

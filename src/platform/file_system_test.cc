@@ -155,6 +155,14 @@ TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
   EXPECT_EQ(rf.Append(), 4);
   EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCCC\0DDDD", 16));
   EXPECT_THROW(rf.Read(0), FatalError);
+  // Many records in one write leave the buffer as writing them in turn.
+  rf.WriteRecords(3, "EEEEFFFFGGGG");
+  EXPECT_EQ(rf.buffer(), "GGGG");
+  EXPECT_EQ(rf.Count(), 5);
+  EXPECT_EQ(ReadFileBytes(P("r.dat")), "ZBBBBBBBEEEEFFFFGGGG");
+  EXPECT_THROW(rf.WriteRecords(1, "HHHHH"), FatalError);
+  EXPECT_THROW(rf.WriteRecords(0, "HHHH"), FatalError);
+  EXPECT_EQ(ReadFileBytes(P("r.dat")), "ZBBBBBBBEEEEFFFFGGGG");
 }
 
 // Reads come from a copy in memory; every write must be on disk when it

@@ -246,6 +246,12 @@ class PosixFileSystem : public FileSystem {
     return out;
   }
 
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
   void MakeDirectory(const std::string& path) override {
     std::string real = Resolve(path);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
@@ -257,6 +263,18 @@ class PosixFileSystem : public FileSystem {
       if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
         ThrowErrno(errno, "mkdir " + part);
     }
+  }
+
+  void SyncDirectory(const std::string& path) override {
+    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(errno, "open directory " + real);
+    int r = fsync(fd);
+    int err = errno;
+    close(fd);
+    // Some file systems cannot sync a directory; their entries are as safe
+    // as they can be.
+    if (r != 0 && err != EINVAL && err != EROFS) ThrowErrno(err, "sync " + real);
   }
 
   std::string Resolve(const std::string& path) override {

@@ -39,6 +39,17 @@ void RecordFile::Write(int64_t n) {
   file_->WriteAt((n - 1) * static_cast<int64_t>(record_length_), buffer_);
 }
 
+void RecordFile::WriteRecords(int64_t n, std::string_view records) {
+  if (records.empty()) return;
+  if (records.size() % record_length_ != 0)
+    throw FatalError(kErrInternal, "a part record written to " + path());
+  const int64_t last = n + static_cast<int64_t>(records.size() / record_length_) - 1;
+  CheckRecordNumber(n);
+  CheckRecordNumber(last);
+  file_->WriteAt((n - 1) * static_cast<int64_t>(record_length_), records);
+  buffer_.assign(records.substr(records.size() - record_length_));
+}
+
 int64_t RecordFile::Append() {
   int64_t n = Count() + 1;
   Write(n);

@@ -30,6 +30,10 @@ class RecordFile {
   void Write(int64_t n);
   // Writes the buffer as record Count() + 1 and returns that number.
   int64_t Append();
+  // Writes `records`, whole records back to back, as records n, n + 1, ...
+  // in one write; the buffer ends holding the last of them, as writing
+  // them one by one through it leaves it.
+  void WriteRecords(int64_t n, std::string_view records);
 
   std::string& buffer() { return buffer_; }
   const std::string& buffer() const { return buffer_; }

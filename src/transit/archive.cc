@@ -133,6 +133,7 @@ bool ExtractArj(FileSystem& fs, ProcessRunner& runner, std::string_view archive,
     result->command = {"arj", "e", "-y", "-+", "-i", ToolPath(fs, copy),
                        dir + "/", entry.name};
     if (before_run) before_run(result->command);
+    fs.Flush();
     const int status = runner.Run(result->command);
     const std::string out = w.Join(entry.name);
     const int64_t length = fs.Length(out);
@@ -141,7 +142,13 @@ bool ExtractArj(FileSystem& fs, ProcessRunner& runner, std::string_view archive,
     } else if (length != entry.size) {
       *why = "arj did not extract " + entry.name + " whole";
     } else {
+      // Only the bytes the archive describes are taken: nothing arj might
+      // have put there in their place.
       *data = ReadWholeFile(fs, out);
+      if (Crc32(*data) != entry.crc) {
+        data->clear();
+        *why = "arj extracted " + entry.name + " with a wrong CRC";
+      }
     }
   } catch (...) {
     ClearDirectory(fs, work_dir);
@@ -306,6 +313,7 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
   if (fs.Exists(work)) fs.Remove(work);
   const std::string packet = ReadWholeFile(fs, path);
   if (before_run) before_run(argv);
+  fs.Flush();
   const int status = runner.Run(argv);
   result.command = argv;
   std::string fault;
@@ -321,7 +329,8 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
         c.error.empty() && c.entries.size() == 1 && c.entries[0].regular &&
         EqualsIgnoreCase(c.entries[0].name, p.name) &&
         c.entries[0].size == static_cast<int64_t>(packet.size()) &&
-        (type == ArchiveType::kArj || (c.extracted && c.data == packet));
+        (type == ArchiveType::kArj ? c.entries[0].crc == Crc32(packet)
+                                   : c.extracted && c.data == packet);
     if (!c.error.empty())
       fault = c.error;
     else if (!whole)

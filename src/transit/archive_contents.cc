@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <array>
 #include <memory>
 
 #include "data/coding.h"
@@ -85,6 +86,7 @@ ArchiveContents ReadArj(std::string_view bytes) {
     ArchiveEntry e;
     e.name = std::string(h.substr(first, end - first));
     e.size = Le(h, 16, 4);
+    e.crc = Le(h, 20, 4);
     // Extended headers carry what a plain file never needs (links and
     // special files among them): a member with one is not taken.
     e.regular = (type == kArjBinary || type == kArjText) && !extended &&
@@ -158,6 +160,21 @@ ArchiveContents ReadWithLibarchive(std::string_view bytes,
 }
 
 }  // namespace
+
+uint32_t Crc32(std::string_view data) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
 ArchiveContents ReadArchiveContents(std::string_view bytes, ArchiveType type,
                                     std::string_view extract, int64_t limit) {

@@ -20,7 +20,11 @@ struct ArchiveEntry {
   std::string name;      // as stored
   bool regular = false;  // a plain file: no directory, link or device
   int64_t size = -1;     // unpacked size the header gives, -1 unknown
+  uint32_t crc = 0;      // CRC-32 of the unpacked data (ARJ headers)
 };
+
+// The CRC-32 of ZIP and ARJ (polynomial 0xEDB88320).
+uint32_t Crc32(std::string_view data);
 
 struct ArchiveContents {
   std::string error;  // not empty: the archive is damaged or unreadable

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/coding.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -238,6 +239,7 @@ class FakeRunner : public ProcessRunner {
     runs.push_back(argv);
     if (throws) throw FatalError(kErrDiskFull, "disk full");
     if (!output.empty()) WriteFileBytes(argv[argv.size() - 2], output);
+    if (!extracted.empty()) WriteFileBytes(argv[argv.size() - 2] + argv.back(), extracted);
     return status;
   }
   bool Available(const std::string&) override { return installed; }
@@ -245,6 +247,7 @@ class FakeRunner : public ProcessRunner {
   bool installed = true;
   int status = 0;
   std::string output;
+  std::string extracted;  // what an extraction leaves as the member
   bool throws = false;
 };
 
@@ -397,6 +400,48 @@ TEST(ArchiveTest, FailureWhileReplacingLeavesTheArchive) {
   EXPECT_THROW(UnpackPacket(fs, runner, path, "01", NetIdMatch::kExact, dir / "w"), FatalError);
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), archive);
+}
+
+// Of an ARJ member only the bytes its header describes are taken, and
+// only a member whose header calls it a plain file.
+TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {
+  auto real = NewPosixProcessRunner();
+  if (!real->Available("arj")) GTEST_SKIP() << "arj not installed";
+  TempDir dir;
+  auto fs = NewPosixFileSystem();
+  const std::string path = dir / "VN001012.01C";
+  const std::string packet = PacketBytes();
+  WriteFileBytes(path, packet);
+  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj).ok);
+  const std::string archive = ReadFileBytes(path);
+  std::string other = packet;
+  other[100] ^= 1;
+  // The member's basic header follows the archive header and its CRC and
+  // end of extended headers.
+  const size_t member = 4 + DecodeInt16(archive, 2) + 4 + 2 + 4;
+  std::string directory = archive;
+  directory[member + 6] = 3;  // file type: directory
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string extracted;
+    UnpackStatus want;
+  };
+  const Case cases[] = {
+      {"the member", archive, packet, UnpackStatus::kUnpacked},
+      {"other bytes of its size", archive, other, UnpackStatus::kFailed},
+      {"a directory", directory, packet, UnpackStatus::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(path, c.bytes);
+    FakeRunner runner;
+    runner.extracted = c.extracted;
+    UnpackResult u = UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w");
+    EXPECT_EQ(u.status, c.want) << u.message;
+    EXPECT_EQ(ReadFileBytes(path), c.want == UnpackStatus::kUnpacked ? packet : c.bytes);
+    EXPECT_TRUE(ListDir(dir / "w").empty());
+  }
 }
 
 TEST(ArchiveTest, ArchivesThatAreNotUnpacked) {

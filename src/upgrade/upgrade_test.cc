@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tests/support/throwing_file_system.h"
 
 namespace vardolin::upgrade {
 namespace {
@@ -132,6 +133,18 @@ TEST(UpgradeRunTest, FailedUserWriteLeavesTheVersionForARerun) {
     EXPECT_EQ(users.substr(at + 268, 6), std::string(6, '\0')) << at;
     EXPECT_EQ(users.substr(at + 274, 4), users.substr(at + 122, 4)) << at;
   }
+}
+
+// A failure of no kind the run checks for still ends with its line and a
+// failing status.
+TEST(UpgradeRunTest, UnexpectedErrorIsShownAndFailsTheRun) {
+  TempDir dir;
+  Kit({"new", dir.path(), "--version", "2.20"});
+  const testing::RunResult r = testing::RunWithThrowingFile(
+      dir.path(), "vcfg.dat", [](Platform& p) { return upgrade::Run(p); });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Upgrade stopped by an error: injected failure"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,21 @@ struct VmntRun {
   int removed_count = 0;
   // Whether a player is in the game: the packing steps are skipped.
   bool someone_online = false;
+
+  // The packed user file and message base and the files whose player
+  // numbers change with them, built by the verification and the packing
+  // and switched in together by the replacement.
+  struct PackedFiles {
+    // New user number of each old one (index u - 1), 0 for a player who
+    // goes.
+    std::vector<int16_t> new_user;
+    // New header number of each old one (index h - 1), 0 for a header that
+    // goes.
+    std::vector<int32_t> new_header;
+    std::string users, headers, texts;
+    std::optional<std::string> mit, rooms;
+    bool built = false;
+  } packed;
 
   FileSystem& fs() { return *platform.fs; }
   Console& console() { return *platform.console; }

@@ -9,6 +9,7 @@
 #include "data/julian.h"
 #include "data/log_header.h"
 #include "data/number_text.h"
+#include "platform/file_switch.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -115,6 +116,8 @@ void StartUp(VmntRun& run) {
   run.CurrentModule = "MAIN";
   run.Today = DayNumber(run.Now());
   CheckConfigPresent(run);
+  // A switch of packed files that a crash interrupted is finished first.
+  CompleteFileSwitch(run.fs());
   ReadConfig(run);
   for (const std::string& line :
        MissingPlaces(run.fs(), {{"DataPath", run.DataPath},

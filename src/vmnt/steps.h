@@ -48,6 +48,29 @@ void CheckOnline(VmntRun& run);
 // Steps built in a later stage: they show that they did not run.
 void NotBuiltYet(VmntRun& run, const std::string& step);
 
+// Fields of the user record that the packing steps change in place, so
+// that every other byte stays as it was.
+inline constexpr size_t kLastReadMsgOffset = 139;
+inline constexpr size_t kUserStatusOffset = 211;
+inline constexpr size_t kRealmRefOffset = 214;
+inline constexpr size_t kFoodDistRealmOffset = 234;
+
+// message_purge.cc. Old, read and orphaned messages marked deleted.
+void PurgeMessages(VmntRun& run);
+// The packed user file, with the MIT owners and room occupants that follow
+// its numbering, built into run.packed (nothing is written yet).
+void VerifyUserBase(VmntRun& run);
+
+// message_packing.cc. Which headers and lines the packing keeps, with
+// their new numbers (run.packed.new_header), from the files read whole.
+void PlanMessagePacking(VmntRun& run, const std::vector<std::string>& heads,
+                        const std::vector<std::string>& texts);
+// The packed message base built into run.packed, with its warnings.
+void PackMessageBase(VmntRun& run);
+
+// packed_files.cc. The packed files switched in together.
+void ReplacePackedFiles(VmntRun& run);
+
 // log_stripping.cc. The four logs cut to their last LogKeepDays days.
 void StripLogs(VmntRun& run);
 

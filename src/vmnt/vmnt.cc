@@ -16,11 +16,12 @@ namespace {
 
 // Message purge and packing: skipped while a player is in the game.
 void PackUserAndMessageBase(VmntRun& run) {
-  NotBuiltYet(run, "Message purge and user base verification");
+  PurgeMessages(run);
+  VerifyUserBase(run);
   Pause(run);
-  NotBuiltYet(run, "Packing the Message base");
+  PackMessageBase(run);
   Pause(run);
-  NotBuiltYet(run, "Replacement of the packed files");
+  ReplacePackedFiles(run);
   CloseAll(run);
   Pause(run);
 }

@@ -72,6 +72,13 @@ bool AgentPasswordMatches(const VnetinRun& run, std::string_view given) {
   return ToUpper(TrimRight(given)) == ToUpper(TrimRight(run.User.AgentPassword));
 }
 
+bool IsGameItemOf(VnetinRun& run, int section, int64_t item) {
+  if (item < 1) return false;
+  const int64_t last = section < kSectionCovert ? GameSectionBase(section + 1)
+                                                : run.game->Count();
+  return GameSectionBase(section) + item <= last;
+}
+
 int32_t Delivered(int32_t amount) { return std::max<int32_t>(amount, 0); }
 
 void RatifyGold(VnetinRun& run) {
@@ -133,9 +140,10 @@ void SoldierArrival(VnetinRun& run, SoldierMode mode, int32_t soldiers, int16_t 
   if (weapon != u.SoldierWeapon || armour != u.SoldierArmor) {
     // Old equipment is sold at three quarters of its price; the arrivals
     // get the castle's standard issue.
-    if (weapon != u.SoldierWeapon && weapon > 0)
+    // Equipment this castle's game data does not know fetches nothing.
+    if (weapon != u.SoldierWeapon && IsGameItem<WeaponRecord>(run, weapon))
       sale += static_cast<int64_t>(0.75 * GetGameRec<WeaponRecord>(run, weapon).WeaponPrice * n);
-    if (armour != u.SoldierArmor && armour > 0)
+    if (armour != u.SoldierArmor && IsGameItem<ArmorRecord>(run, armour))
       sale += static_cast<int64_t>(0.75 * GetGameRec<ArmorRecord>(run, armour).ArmorPrice * n);
     u.GoldInVault = Add(u.GoldInVault, sale);
     RatifyGold(run);

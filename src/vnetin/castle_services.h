@@ -23,6 +23,15 @@ bool HaveCurrentAgent(VnetinRun& run);
 // blanks dropped, letter case ignored, leading blanks count.
 bool AgentPasswordMatches(const VnetinRun& run, std::string_view given);
 
+// Whether `item` names a record of its section of the game data, as
+// IsGameItem<WeaponRecord>(run, item). Item numbers another realm sends
+// are checked with it before they are read.
+bool IsGameItemOf(VnetinRun& run, int section, int64_t item);
+template <typename Record>
+bool IsGameItem(VnetinRun& run, int64_t item) {
+  return IsGameItemOf(run, Record::kSection, item);
+}
+
 // An amount another realm delivers: below 0 it is taken as 0, so that no
 // transfer can take from a castle.
 int32_t Delivered(int32_t amount);

@@ -111,6 +111,57 @@ void Dispatch(VnetinRun& run) {
     case kRealmReset:
       RealmReset(run);
       break;
+    case kInboundBullionTransfer:
+      InboundBullionTransfer(run);
+      break;
+    case kOutboundBullionRequest:
+      OutboundBullionRequest(run);
+      break;
+    case kInboundSoldierTransfer:
+      InboundSoldierTransfer(run);
+      break;
+    case kIncomingBarracksTransfer:
+      IncomingBarracksTransfer(run);
+      break;
+    case kExperienceTransfer:
+      ExperienceTransfer(run);
+      break;
+    case kIncomingLandTransfer:
+      IncomingLandTransfer(run);
+      break;
+    case kIncomingFoodTransfer:
+      IncomingFoodTransfer(run);
+      break;
+    case kWeaponsArmorPurchase:
+      WeaponsArmorPurchase(run);
+      break;
+    case kWeaponsArmorSale:
+      WeaponsArmorSale(run);
+      break;
+    case kFoodAllocationDirective:
+      FoodAllocationDirective(run);
+      break;
+    case kFoodDistributionDirective:
+      FoodDistributionDirective(run);
+      break;
+    case kFoodProductionIncrease:
+      FoodProductionIncrease(run);
+      break;
+    case kFoodProductionDecrease:
+      FoodProductionDecrease(run);
+      break;
+    case kAgentStatusRequest:
+      AgentStatusRequest(run);
+      break;
+    case kAgentDevelopment:
+      AgentDevelopment(run);
+      break;
+    case kAgentDecommission:
+      AgentDecommission(run);
+      break;
+    case kCovertOperations:
+      CovertOperations(run);
+      break;
     default:
       break;
   }

@@ -1,7 +1,7 @@
 // The one fatal-error handler: the report in Verr.log naming CurrentModule,
-// the notice on the screen and the pause. Files half-written stay as they
-// are; the inbound packets are not deleted, so the next run takes them
-// again and skips the groups already marked processed.
+// the notice on the screen and the pause. The run has rolled back the
+// groups it had not committed; the inbound packets are not deleted, so the
+// next run takes them again and skips the groups already marked processed.
 
 #include <exception>
 

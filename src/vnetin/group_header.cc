@@ -203,6 +203,8 @@ void MarkGroupProcessed(VnetinRun& run) {
   run.packet->Read(run.GroupHeaderRec);
   EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
   run.packet->Write(run.GroupHeaderRec);
+  // The group and its mark are written: the batch may take effect here.
+  run.fs.Checkpoint();
 }
 
 void HandleGroupHeader(VnetinRun& run) {

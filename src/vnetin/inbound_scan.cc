@@ -173,6 +173,9 @@ bool WalkPacket(VnetinRun& run, const std::string& full) {
   // now, a run stopped while a later packet is read does not apply it
   // again.
   if (run.HeaderSeen && !run.packet_kept) MarkGroupProcessed(run);
+  // A packet's groups stand once it is walked, whatever a later packet
+  // does.
+  run.fs.Commit();
   run.packet.reset();
   run.applying_group = false;
   return !run.packet_kept;
@@ -207,6 +210,9 @@ void ProcessInbound(VnetinRun& run) {
       Log(run, scanning);
     }
     const std::vector<std::string> valid = ValidPackets(run, names, &next);
+    // The packets are unpacked and checked: that stands, whatever the
+    // groups do.
+    run.fs.Commit();
     const std::string found = "   " + Digits(static_cast<int64_t>(valid.size())) +
                               " file(s) found in inbound directory.";
     run.console.PrintLine(found);

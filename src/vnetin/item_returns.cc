@@ -95,11 +95,11 @@ void ItemReturns(VnetinRun& run) {
     u.LandTitles = CheckedCast<int32_t>(std::max<int64_t>(
         u.LandTitles, std::min<int64_t>(int64_t{u.LandTitles} + r.LandTitles, kLandTitlesCap)));
   if (r.FoodPacks > 0) u.FoodStores = CheckedAdd(u.FoodStores, r.FoodPacks);
-  if (r.Item > 0) {
-    if (r.ItemClass == kItemClassWeapon)
-      ReturnWeapon(run, r.Item);
-    else
-      ReturnArmor(run, r.Item);
+  // An item this castle's game data does not know cannot come home.
+  if (r.ItemClass == kItemClassWeapon) {
+    if (IsGameItem<WeaponRecord>(run, r.Item)) ReturnWeapon(run, r.Item);
+  } else if (IsGameItem<ArmorRecord>(run, r.Item)) {
+    ReturnArmor(run, r.Item);
   }
   SaveGameUser(run);
 }

@@ -149,7 +149,8 @@ void IncomingMissive(VnetinRun& run) {
       Deliver(run, m, recipient, false);
       return;
     }
-    if (run.UserRec == 0) {
+    // Only an agent relays: a local player of the sender's name is none.
+    if (!CurrentUserIsAgent(run)) {
       Log(run, "Warning : User (Agent) to forward from is not on this realm.");
       ReturnMessage(run, 18);
       SkipToGroupEnd(run);

@@ -11,6 +11,7 @@
 #include "data/log_header.h"
 #include "platform/checked.h"
 #include "platform/clock.h"
+#include "platform/file_switch.h"
 #include "transit/transit_file.h"
 #include "vnetin/steps.h"
 
@@ -105,6 +106,9 @@ bool StartUp(VnetinRun& run) {
 
   ShowTitle(run);
   Status(run, "Opening Files");
+  // A switch of maintenance files that a crash interrupted is finished
+  // before anything is read.
+  CompleteFileSwitch(run.fs);
   OpenFiles(run);
 
   if (run.TransitCount == 0) {

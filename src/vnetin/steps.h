@@ -46,6 +46,27 @@ void IncomingMissive(VnetinRun& run);
 void ItemReturns(VnetinRun& run);
 void AgentLocation(VnetinRun& run);
 void ReturningMitInfo(VnetinRun& run);
+// transfers.cc: types 7, 8, 11, 17, 21, 24 and 25.
+void InboundBullionTransfer(VnetinRun& run);
+void OutboundBullionRequest(VnetinRun& run);
+void InboundSoldierTransfer(VnetinRun& run);
+void IncomingBarracksTransfer(VnetinRun& run);
+void ExperienceTransfer(VnetinRun& run);
+void IncomingLandTransfer(VnetinRun& run);
+void IncomingFoodTransfer(VnetinRun& run);
+// trade.cc: types 15 and 16.
+void WeaponsArmorPurchase(VnetinRun& run);
+void WeaponsArmorSale(VnetinRun& run);
+// economy_directives.cc: types 27 to 30.
+void FoodAllocationDirective(VnetinRun& run);
+void FoodDistributionDirective(VnetinRun& run);
+void FoodProductionIncrease(VnetinRun& run);
+void FoodProductionDecrease(VnetinRun& run);
+// agents.cc: types 18, 19, 34 and 42.
+void AgentStatusRequest(VnetinRun& run);
+void AgentDevelopment(VnetinRun& run);
+void AgentDecommission(VnetinRun& run);
+void CovertOperations(VnetinRun& run);
 // recon.cc. Types 2 and 3; the response reads on to the end of its group.
 void ReconRequest(VnetinRun& run);
 void ReconResponse(VnetinRun& run);

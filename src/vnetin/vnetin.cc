@@ -7,11 +7,19 @@
 #include "platform/command_line.h"
 #include "platform/error.h"
 #include "platform/exit_status.h"
+#include "platform/journal.h"
 #include "platform/run_lock.h"
 #include "vnetin/run_state.h"
 #include "vnetin/steps.h"
 
 namespace vardolin::vnetin {
+namespace {
+
+// Groups are committed together once this many bytes of changes are held:
+// few syncs per run, and a batch stays small in memory.
+constexpr int64_t kBatchBytes = int64_t{1} << 20;
+
+}  // namespace
 
 namespace {
 
@@ -58,22 +66,43 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   RunLock lock;
   const int entered = EnterGameDirectory(platform, kProgram, ConfigRecord::kFileName, lock);
   if (entered != kExitDone) return entered;
-  VnetinRun run(platform);
+  // Every change of the run goes through the journal: a group's changes
+  // and the mark that it was handled take effect together or not at all.
+  // The lock is held: a journal found now is a stopped run's.
+  JournaledFileSystem journal(*platform.fs, kJournalFileName, kBatchBytes);
+  Platform journaled = platform;
+  journaled.fs = &journal;
+  VnetinRun run(journaled);
+  int code = kErrInternal;
   try {
+    journal.Recover();
     const bool went_on = StartUp(run) && LoadRouteDefinitions(run);
     if (went_on) {
       LoadAliasTable(run);
       ProcessInbound(run);
     }
     CloseAll(run);
+    journal.Commit();
     run.console.Flush();
     return went_on ? kExitDone : kExitRefused;
   } catch (const FatalError& e) {
-    ReportFatalError(run, e.code());
+    code = e.code();
   } catch (const std::exception&) {
     // A failure outside the file and arithmetic checks (out of memory, a
     // library error) is reported as an internal error.
-    ReportFatalError(run, kErrInternal);
+  }
+  // What the failed batch changed is undone; the report is a change of
+  // its own.
+  CloseAll(run);
+  try {
+    journal.Rollback();
+  } catch (const std::exception&) {
+    // The next run plays the journal back.
+  }
+  ReportFatalError(run, code);
+  try {
+    journal.Commit();
+  } catch (const std::exception&) {
   }
   // A fatal error must not look like success to the sysop's batch file.
   return kExitFatal;

@@ -169,9 +169,7 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
   g.origin = header.Origin;
   g.target = OutboundEffectiveDestination(header);
   g.redirect = header.Redirect;
-  for (int64_t n = 1; n <= AliasRecord::kRecordCount; ++n) {
-    run.alias->Read(n);
-    const AliasRecord a = AliasRecord::Decode(run.alias->buffer());
+  for (const AliasRecord& a : AliasTable(*run.alias)) {
     if (!a.IsUsed()) continue;
     g.origin = Aliased(a, g.origin);
     g.target = Aliased(a, g.target);

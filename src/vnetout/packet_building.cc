@@ -96,12 +96,13 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
   }
   RecordFile& out = *packet->file;
   const int64_t last = LastRecordOfGroup(run, position);
-  int64_t at = out.Count();
+  // The whole group in one write, so that it reaches the packet at once.
+  std::string group;
   for (int64_t n = position; n <= last; ++n) {
     run.transit->Read(n);
-    out.buffer() = run.transit->buffer();
-    out.Write(++at);
+    group += run.transit->buffer();
   }
+  out.WriteRecords(out.Count() + 1, group);
   return last;
 }
 

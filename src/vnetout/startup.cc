@@ -10,6 +10,7 @@
 #include "data/message_base.h"
 #include "data/user_record.h"
 #include "platform/checked.h"
+#include "platform/file_switch.h"
 #include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vnetout/steps.h"
@@ -155,6 +156,9 @@ void StartUp(VnetoutRun& run) {
   run.options.delay = false;
   Status(run, "Opening");
   run.current_module = "MAIN";
+  // A switch of maintenance files that a crash interrupted is finished
+  // before anything is read.
+  CompleteFileSwitch(run.fs());
   OpenFiles(run);
   CheckVersion(run);
   run.options.delay = delay;

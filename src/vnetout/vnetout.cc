@@ -8,6 +8,7 @@
 #include "data/julian.h"
 #include "platform/error.h"
 #include "platform/exit_status.h"
+#include "platform/journal.h"
 #include "platform/run_lock.h"
 #include "vnetout/steps.h"
 
@@ -28,6 +29,9 @@ void Work(VnetoutRun& run) {
   RedirectMessages(run);
   TakeStockOfPackets(run);
   if (DistributeTransit(run)) CompactTransit(run);
+  // The groups are in their packets and out of the transit file: that
+  // takes effect at once, whatever the archivers do next.
+  run.fs().Commit();
   SummaryAndCompression(run);
   NormalEnd(run);
 }
@@ -38,7 +42,13 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   Console& console = *platform.console;
   // Declared first: the lock is released after every file of `run` closed.
   RunLock lock;
-  VnetoutRun run(platform);
+  // Every change of the run goes through the journal: a group copied into
+  // a packet and its removal from the transit file take effect together
+  // or not at all.
+  JournaledFileSystem journal(*platform.fs, kJournalFileName, 0);
+  Platform journaled = platform;
+  journaled.fs = &journal;
+  VnetoutRun run(journaled);
   run.options = ParseOptions(args);
   const Options& o = run.options;
   if (!o.refused.empty()) return RefuseArgument(console, kProgram, o.refused);
@@ -56,7 +66,10 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   }
   int status = EnterGameDirectory(platform, kProgram, ConfigRecord::kFileName, lock);
   if (status != kExitDone) return status;
+  int code = kErrInternal;
   try {
+    // The lock is held: a journal found now is a stopped run's.
+    journal.Recover();
     Work(run);
   } catch (const RunStopped& stop) {
     // A designed stop: its lines are out; the files close with `run`.
@@ -65,11 +78,32 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
     console.PrintError(std::string(kProgram) + ": refused: " + reason);
     status = kExitRefused;
   } catch (const FatalError& e) {
-    ReportFatalError(run, e.code());
+    code = e.code();
     status = kExitFatal;
   } catch (const std::exception&) {
-    ReportFatalError(run, kErrInternal);
     status = kExitFatal;
+  }
+  if (status != kExitFatal) {
+    try {
+      journal.Commit();
+    } catch (const FatalError& e) {
+      code = e.code();
+      status = kExitFatal;
+    }
+  }
+  if (status == kExitFatal) {
+    // What the failed batch changed is undone; the report is a change of
+    // its own.
+    try {
+      journal.Rollback();
+    } catch (const std::exception&) {
+      // The next run plays the journal back.
+    }
+    ReportFatalError(run, code);
+    try {
+      journal.Commit();
+    } catch (const std::exception&) {
+    }
   }
   console.Flush();
   return status;

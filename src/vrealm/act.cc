@@ -11,6 +11,7 @@
 #include "data/config_record.h"
 #include "data/julian.h"
 #include "data/node_index.h"
+#include "data/user_record.h"
 #include "platform/cp437.h"
 #include "platform/record_file.h"
 #include "transit/payload_layouts.h"
@@ -23,6 +24,7 @@ namespace vardolin::vrealm {
 
 const char kActUsage[] =
     "Usage: vrealm act DIR TYPE --to Z:N/N [options] [FIELD=VALUE...]\n"
+    "       vrealm act --types\n"
     "Appends to the local transit file of the realm in DIR a group addressed\n"
     "to Z:N/N: a group header, then a payload record of transit record TYPE\n"
     "with the given fields (\"vrealm act DIR TYPE --fields\" lists them).\n"
@@ -38,6 +40,10 @@ const char kActUsage[] =
     "                      2 declaration, 4 agent kill, 5 alias-eligible\n"
     "  --line TEXT         type 9 (missive): a text line; repeatable\n"
     "  --fields            list the fields of TYPE and write nothing\n"
+    "  --types             list every TYPE the kit writes, with its fields\n"
+    "A destination that is not in the realm's node index, or a --player who\n"
+    "is not one of its users, is written all the same with a warning (a test\n"
+    "may want exactly that).\n"
     "The header's date and time are the clock's (VARDOLIN_NOW fixes them).\n"
     "A worm (type 32) starts from this realm's index record, dated now, with an\n"
     "id from the time of day and the text \"Worm001Sent from Z:N/N\", unless\n"
@@ -79,15 +85,35 @@ void SetByName(const PayloadLayout& layout, std::string* rec, const std::string&
   if (!SetField(*field, rec, value, &error)) throw UsageError(error);
 }
 
+std::string TypeList() {
+  std::string out;
+  for (int16_t type : kWritableTypes)
+    out += "Record type " + std::to_string(type) + " " + std::string(RecordTypeName(type)) +
+           ":\n" + FieldList(*FindPayloadLayout(type));
+  return out;
+}
+
+bool IsUser(const std::string& vusr, const std::string& name) {
+  for (size_t off = 0; off + UserRecord::kRecordSize <= vusr.size(); off += UserRecord::kRecordSize)
+    if (EqualsIgnoreCase(Trim(UserRecord::Decode(std::string_view(vusr).substr(off, UserRecord::kRecordSize)).UserName),
+                         Trim(name)))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 void RunAct(const std::vector<std::string>& argv, Platform& platform) {
   OptionSpec spec;
   spec.with_value = {"to", "player", "handle", "gender", "redirect", "kind", "line", "count"};
-  spec.flags = {"fields"};
+  spec.flags = {"fields", "types"};
   spec.repeatable = {"line", "to"};
   Args args(argv, spec);
   const auto& pos = args.positional();
+  if (args.Flag("types")) {
+    platform.console->Print(TypeList());
+    return;
+  }
   if (pos.size() < 2) throw UsageError("name the realm DIR and the record TYPE");
   int16_t type = static_cast<int16_t>(ParseNumber(pos[1], 2, 45, "TYPE"));
   const PayloadLayout* layout = FindPayloadLayout(type);
@@ -186,6 +212,17 @@ void RunAct(const std::vector<std::string>& argv, Platform& platform) {
     }
     groups.push_back(records);
   }
+
+  RecordFile index(fs, root + Trim(cfg.DataPath) + IndexRecord::kFileName,
+                   IndexRecord::kRecordSize, OpenMode::kReadOnly);
+  for (const NodeAddress& destination : destinations)
+    if (FindNode(index, destination) == 0)
+      platform.console->PrintLine("Warning: " + AddressText(destination) +
+                                  " is not in the node index of " + pos[0] +
+                                  ": vnetout will not route the group");
+  if (!h.Text1.empty() && !IsUser(ReadWholeFile(fs, root + UserRecord::kFileName), h.Text1))
+    platform.console->PrintLine("Warning: " + args.Get("player") + " is not a user of " +
+                                pos[0]);
 
   std::string path = root + Trim(cfg.DataPath) + "Vtransit.dat";
   RecordFile transit(fs, path, kTransitRecordSize);

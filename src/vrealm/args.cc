@@ -98,18 +98,27 @@ int64_t ParseNumber(const std::string& text, int64_t lo, int64_t hi,
   return v;
 }
 
-NodeAddress ParseAddress(const std::string& text) {
+NodeAddress ParseAddress(const std::string& given) {
+  // FidoNet tools also write a node as "1:100/5.0" (point 0) or with its
+  // domain, "1:100/5@fidonet"; a realm is never a point.
+  std::string text = given.substr(0, given.find('@'));
   size_t colon = text.find(':');
   size_t slash = text.find('/', colon == std::string::npos ? 0 : colon);
   if (colon == std::string::npos || slash == std::string::npos)
-    throw UsageError("an address is zone:net/node, not \"" + text + "\"");
+    throw UsageError("an address is zone:net/node, not \"" + given + "\"");
+  size_t dot = text.find('.', slash);
+  if (dot != std::string::npos) {
+    if (ParseNumber(text.substr(dot + 1), 0, 32767, "point of " + given) != 0)
+      throw UsageError("a realm is a node, not a point: " + given);
+    text.resize(dot);
+  }
   NodeAddress a;
   a.zone = static_cast<int16_t>(
-      ParseNumber(text.substr(0, colon), -32768, 32767, "zone of " + text));
+      ParseNumber(text.substr(0, colon), -32768, 32767, "zone of " + given));
   a.net = static_cast<int16_t>(ParseNumber(text.substr(colon + 1, slash - colon - 1),
-                                           -32768, 32767, "net of " + text));
+                                           -32768, 32767, "net of " + given));
   a.node = static_cast<int16_t>(
-      ParseNumber(text.substr(slash + 1), -32768, 32767, "node of " + text));
+      ParseNumber(text.substr(slash + 1), -32768, 32767, "node of " + given));
   return a;
 }
 

@@ -52,7 +52,8 @@ class Args {
   std::vector<std::string> positional_;
 };
 
-// "zone:net/node" with plain digits, each in int16 range.
+// "zone:net/node" with plain digits, each in int16 range; ".0" and "@domain"
+// may follow.
 NodeAddress ParseAddress(const std::string& text);
 // A whole decimal number within lo..hi; `what` names it in the error.
 int64_t ParseNumber(const std::string& text, int64_t lo, int64_t hi,

@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "data/coding.h"
+#include "data/config_record.h"
 #include "platform/file_system.h"
 #include "transit/netmail.h"
+#include "transit/packet_recognition.h"
 #include "transit/payload_layouts.h"
 #include "transit/record_types.h"
+#include "transit/transit_header.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/json_output.h"
+#include "vrealm/realm_files.h"
 #include "vrealm/record_layouts.h"
 
 namespace vardolin::vrealm {
@@ -22,7 +27,8 @@ const char kDumpUsage[] =
     "vmsghead.dat, vmsgtext.dat, vgame.dat, vagent.dat, vmit.dat), transit\n"
     "files (Vtransit.dat and VN*.* packets: groups with their decoded headers\n"
     "and payloads) and stored netmail messages (*.msg), field by field.\n"
-    "The kind of file is taken from its name.\n\n"
+    "The kind of file is taken from its name; a file that is not of its\n"
+    "kind (a log named like a packet, a directory) is refused.\n\n"
     "  --json   one JSON object per file instead of tables\n";
 
 namespace {
@@ -186,24 +192,6 @@ void DumpNetmail(std::string_view data, Dump* d) {
   d->text = m.Text;
 }
 
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    auto b = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 32 || b == 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", b);
-      out += buf;
-    } else {
-      out += c;  // code page 437; the console shows it as UTF-8
-    }
-  }
-  return out + "\"";
-}
-
 void PrintTable(const Dump& d, Console& out) {
   std::string head = d.file + ": " + d.kind + ", " + std::to_string(d.length) + " bytes";
   if (d.record_size > 0) {
@@ -229,33 +217,67 @@ void PrintTable(const Dump& d, Console& out) {
   if (d.kind == "netmail message") out.PrintLine("Text: " + Visible(d.text));
 }
 
-void PrintJson(const Dump& d, Console& out) {
-  std::string j = "{\"file\": " + JsonString(d.file) + ", \"kind\": " +
-                  JsonString(d.kind) + ", \"length\": " + std::to_string(d.length);
-  if (d.record_size > 0) j += ", \"record_size\": " + std::to_string(d.record_size);
-  j += ", \"records\": [";
-  bool first_rec = true;
+Json DumpJson(const Dump& d) {
+  Json j;
+  j["file"] = JsonText(d.file);
+  j["kind"] = d.kind;
+  j["length"] = d.length;
+  if (d.record_size > 0) j["record_size"] = d.record_size;
+  j["records"] = Json::array();
   for (const Record& r : d.records) {
-    j += first_rec ? "\n  " : ",\n  ";
-    first_rec = false;
-    j += "{\"record\": " + std::to_string(r.number);
-    if (!r.kind.empty()) j += ", \"kind\": " + JsonString(r.kind);
-    if (r.group > 0) j += ", \"group\": " + std::to_string(r.group);
-    if (d.record_size > 0 && r.bytes < d.record_size)
-      j += ", \"bytes\": " + std::to_string(r.bytes);
-    j += ", \"fields\": {";
-    bool first = true;
+    Json rec;
+    rec["record"] = r.number;
+    if (!r.kind.empty()) rec["kind"] = JsonText(r.kind);
+    if (r.group > 0) rec["group"] = r.group;
+    if (d.record_size > 0 && r.bytes < d.record_size) rec["bytes"] = r.bytes;
+    Json fields = Json::object();
     for (const Field& f : r.fields) {
-      if (!first) j += ", ";
-      first = false;
-      j += JsonString(f.name) + ": " + (f.number ? f.value : JsonString(f.value));
+      if (f.number)
+        fields[f.name] = std::stoll(f.value);
+      else
+        fields[f.name] = JsonText(f.value);
     }
-    j += "}}";
+    rec["fields"] = std::move(fields);
+    j["records"].push_back(std::move(rec));
   }
-  j += "]";
-  if (d.kind == "netmail message") j += ", \"text\": " + JsonString(d.text);
-  j += "}";
-  out.PrintLine(j);
+  if (d.kind == "netmail message") j["text"] = JsonText(d.text);
+  return j;
+}
+
+// Why `file` cannot be shown as the kind its name gives, or "".
+std::string NotOfItsKind(FileSystem& fs, const std::string& file) {
+  FileKind kind = KindOfFile(file);
+  if (kind == FileKind::kUnknown) return "not a file kind the kit knows: " + file;
+  std::string data = ReadWholeFile(fs, file);
+  std::string first = data.substr(0, kTransitRecordSize);
+  first.resize(kTransitRecordSize, '\0');
+  if (kind == FileKind::kTransit && !data.empty() &&
+      !CheckPacketHeader(first, "", NetIdMatch::kExact).is_transit)
+    return file + " is not a transit file: its first record has no \"" +
+           std::string(kTransitTitle) + "\" title";
+  if (kind == FileKind::kNetmail && data.size() < NetmailMessage::kHeaderSize)
+    return file + " is not a netmail message: " + std::to_string(data.size()) +
+           " bytes, shorter than a message header";
+  return "";
+}
+
+// A hint naming the data files of the realm at or above `path`.
+std::string WhereFilesAre(FileSystem& fs, const std::string& path) {
+  std::string dir = path;
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  for (int up = 0; up < 3 && !dir.empty(); ++up) {
+    if (fs.IsDirectory(dir) && fs.Exists(dir + "/" + ConfigRecord::kFileName)) {
+      RealmFiles realm = OpenRealm(fs, dir);
+      return "the realm in " + realm.dir + " keeps vcfg.dat and vusr.dat there and its" +
+             " other data files (vidx.dat, vmsghead.dat, Vtransit.dat, ...) in " +
+             realm.Path(realm.config.DataPath, "");
+    }
+    size_t slash = dir.find_last_of('/');
+    if (slash == std::string::npos) break;
+    dir.resize(slash);
+  }
+  return "a realm keeps vcfg.dat and vusr.dat in its directory and its other data files"
+         " (vidx.dat, vmsghead.dat, Vtransit.dat, ...) under its DataPath";
 }
 
 }  // namespace
@@ -268,9 +290,11 @@ void RunDump(const std::vector<std::string>& argv, Platform& platform) {
   FileSystem& fs = *platform.fs;
   // Check every name first, so that no half of the output precedes an error.
   for (const std::string& file : args.positional()) {
+    if (fs.IsDirectory(file))
+      throw UsageError(file + " is a directory, not a file; " + WhereFilesAre(fs, file));
     if (!fs.Exists(file)) throw UsageError("no such file: " + file);
-    if (KindOfFile(file) == FileKind::kUnknown)
-      throw UsageError("not a file kind the kit knows: " + file);
+    std::string problem = NotOfItsKind(fs, file);
+    if (!problem.empty()) throw UsageError(problem + "; " + WhereFilesAre(fs, file));
   }
   bool json = args.Flag("json");
   for (const std::string& file : args.positional()) {
@@ -289,7 +313,7 @@ void RunDump(const std::vector<std::string>& argv, Platform& platform) {
       DumpNetmail(data, &d);
     }
     if (json)
-      PrintJson(d, *platform.console);
+      PrintJson(*platform.console, DumpJson(d));
     else
       PrintTable(d, *platform.console);
   }

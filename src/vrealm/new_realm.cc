@@ -15,6 +15,8 @@
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
 #include "vrealm/default_catalogue.h"
+#include "vrealm/node_spec.h"
+#include "vrealm/realm_checks.h"
 #include "vrealm/record_layouts.h"
 
 namespace vardolin::vrealm {
@@ -46,98 +48,11 @@ const char kNewUsage[] =
 
 namespace {
 
-struct NodeSpec {
-  NodeAddress address;
-  bool has_connect = false;
-  NodeAddress connect;
-  std::string name;
-  std::string sysop = "Sysop";
-  int16_t status = kNodeActive;
-  bool has_status = false;
-  char archiver = ' ';
-  int16_t mail_type = 0;
-  char flag = 'N';
-};
-
-NodeSpec ParseNodeSpec(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = text.find(',', start);
-    parts.push_back(Trim(text.substr(start, comma == std::string::npos ? comma : comma - start)));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  NodeSpec n;
-  n.address = ParseAddress(parts[0]);
-  n.name = "Realm " + AddressText(n.address);
-  for (size_t i = 1; i < parts.size(); ++i) {
-    size_t eq = parts[i].find('=');
-    if (eq == std::string::npos)
-      throw UsageError("node setting \"" + parts[i] + "\" is not KEY=VALUE in: " + text);
-    std::string key = parts[i].substr(0, eq);
-    std::string value = Utf8ToCp437(parts[i].substr(eq + 1));
-    if (key == "connect") {
-      n.connect = ParseAddress(value);
-      n.has_connect = true;
-    } else if (key == "name") {
-      n.name = value;
-    } else if (key == "sysop") {
-      n.sysop = value;
-    } else if (key == "status") {
-      n.status = static_cast<int16_t>(ParseNumber(value, -32768, 32767, "status"));
-      n.has_status = true;
-    } else if (key == "archiver") {
-      std::string a = ToUpper(value);
-      if (a != "Z" && a != "A" && a != "R") throw UsageError("archiver is Z, A or R: " + value);
-      n.archiver = a[0];
-    } else if (key == "mail") {
-      if (value != "hold" && value != "direct") throw UsageError("mail is hold or direct: " + value);
-      n.mail_type = value == "hold" ? kMailHold : 0;
-    } else if (key == "flag") {
-      std::string f = ToUpper(value);
-      if (f != "Y" && f != "N") throw UsageError("flag is Y or N: " + value);
-      n.flag = f[0];
-    } else {
-      throw UsageError("unknown node setting \"" + key + "\" in: " + text);
-    }
-  }
-  return n;
-}
-
-std::vector<NodeSpec> ReadNodeList(FileSystem& fs, const std::string& path) {
-  if (!fs.Exists(path)) throw UsageError("no such node list: " + path);
-  std::string data = ReadWholeFile(fs, path);
-  std::vector<NodeSpec> nodes;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t nl = data.find('\n', start);
-    std::string line = data.substr(start, nl == std::string::npos ? nl : nl - start);
-    start = nl == std::string::npos ? data.size() : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t hash = line.find('#');
-    if (hash != std::string::npos) line = line.substr(0, hash);
-    line = Trim(line);
-    if (!line.empty()) nodes.push_back(ParseNodeSpec(line));
-  }
-  return nodes;
-}
-
 NodeSpec* FindSpec(std::vector<NodeSpec>& nodes, const NodeAddress& a) {
   for (NodeSpec& n : nodes)
     if (n.address == a) return &n;
   return nullptr;
 }
-
-class QuietConsole : public Console {
- public:
-  void SetColor(int, int) override {}
-  void Print(std::string_view) override {}
-  void NewLine() override {}
-  void MoveToColumn(int) override {}
-  void SetWindow(int, int) override {}
-  void Flush() override {}
-};
 
 void CheckText(const std::string& text, size_t width, const std::string& what) {
   if (text.size() > width)
@@ -175,7 +90,7 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
 
   std::vector<NodeSpec> nodes;
   if (args.Has("nodes")) nodes = ReadNodeList(fs, args.Get("nodes"));
-  for (const std::string& s : args.All("node")) nodes.push_back(ParseNodeSpec(Utf8ToCp437(s)));
+  for (const std::string& s : args.All("node")) nodes.push_back(ParseNodeSpec(s));
   for (size_t i = 0; i < nodes.size(); ++i)
     for (size_t j = i + 1; j < nodes.size(); ++j)
       if (nodes[i].address == nodes[j].address)
@@ -259,6 +174,9 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
                      "configuration");
 
   cfg = ConfigRecord::Decode(cfg_rec);
+  const RealmFiles realm{root, cfg, own};
+  std::vector<std::string> problems = PathProblems(fs, realm, false);
+  if (!problems.empty()) throw UsageError(problems.front());
 
   fs.MakeDirectory(root);
   for (const std::string& path : {cfg.DataPath, cfg.InboundPath, cfg.OutboundPath,
@@ -267,10 +185,12 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
     std::string p = Trim(path);
     if (!p.empty()) fs.MakeDirectory(p[0] == '/' ? p : root + p);
   }
-  auto in_realm = [&](const std::string& prefix, const std::string& name) {
-    std::string p = Trim(prefix);
-    return (!p.empty() && p[0] == '/') ? p + name : root + p + name;
-  };
+  // The index first: an uplink it cannot route refuses the realm before
+  // vcfg.dat makes it one.
+  std::vector<IndexRecord> index;
+  for (const NodeSpec& n : nodes) index.push_back(IndexRecordOf(n, net_id));
+  WriteRoutedIndex(fs, realm, index);
+  const int64_t own_record = FindRecord(index, own);
 
   {
     RecordFile f(fs, root + ConfigRecord::kFileName, ConfigRecord::kRecordSize);
@@ -287,46 +207,10 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
     empty.Encode(&f.buffer());
     for (int i = 1; i <= AliasRecord::kRecordCount; ++i) f.Write(i);
   }
-  WriteWholeFile(fs, in_realm(cfg.DataPath, "vmsghead.dat"), "");
-  WriteWholeFile(fs, in_realm(cfg.DataPath, "vmsgtext.dat"), "");
-  WriteWholeFile(fs, in_realm(cfg.DataPath, "Vtransit.dat"), "");
-  WriteWholeFile(fs, in_realm(cfg.DataPath, "vagent.dat"), "");
-
-  int64_t own_record = 0;
-  int16_t default_outbound = 0;
-  {
-    std::string index_path = in_realm(cfg.DataPath, IndexRecord::kFileName);
-    WriteWholeFile(fs, index_path, "");
-    RecordFile index(fs, index_path, IndexRecord::kRecordSize);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      const NodeSpec& n = nodes[i];
-      IndexRecord r;
-      r.SetAddress(n.address);
-      r.SysopName = n.sysop;
-      r.BbsName = n.name;
-      r.RoutingCode = n.address == own ? kRouteThisNode : kRouteUnresolved;
-      r.NodeStatus = n.status;
-      r.MailType = n.mail_type;
-      r.NodeNetId = net_id;
-      r.SetConnect(n.connect);
-      r.NodeFlag = n.flag;
-      r.NodeVersion = "2.21";
-      r.Archiver = n.archiver;
-      index.buffer().assign(IndexRecord::kRecordSize, ' ');
-      r.Encode(&index.buffer());
-      index.Write(static_cast<int64_t>(i) + 1);
-      if (n.address == own) own_record = static_cast<int64_t>(i) + 1;
-    }
-    QuietConsole quiet;
-    EvaluateLinks(index, quiet, own_record, &default_outbound);
-    // An uplink that connects back to this realm ends up mailed directly,
-    // and the net managers then find no default outbound.
-    if (default_outbound != 0) {
-      index.Read(default_outbound);
-      if (IndexRecord::Decode(index.buffer()).RoutingCode != kRouteDefaultOutbound)
-        default_outbound = 0;
-    }
-  }
+  WriteWholeFile(fs, realm.Path(cfg.DataPath, "vmsghead.dat"), "");
+  WriteWholeFile(fs, realm.Path(cfg.DataPath, "vmsgtext.dat"), "");
+  WriteWholeFile(fs, realm.Path(cfg.DataPath, "Vtransit.dat"), "");
+  WriteWholeFile(fs, realm.Path(cfg.DataPath, "vagent.dat"), "");
 
   Console& out = *platform.console;
   out.PrintLine("Realm \"" + realm_name + "\" " + AddressText(own) + " (net id " +
@@ -334,9 +218,6 @@ void RunNew(const std::vector<std::string>& argv, Platform& platform) {
   out.PrintLine("  index: " + std::to_string(nodes.size()) + " nodes; this realm is record " +
                 std::to_string(own_record) + ", the coordinator " +
                 AddressText(coordinator) + ", the uplink " + AddressText(uplink));
-  if (default_outbound == 0)
-    out.PrintLine("  warning: no node routes as the default outbound; the net managers "
-                  "will refuse this index");
 }
 
 }  // namespace vardolin::vrealm

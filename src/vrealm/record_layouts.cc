@@ -348,8 +348,13 @@ void ApplyFieldSettings(std::span<const PayloadField> fields, std::string* rec,
     if (eq == std::string::npos) throw UsageError(option + " takes FIELD=VALUE: " + set);
     const PayloadField* field = FindField(fields, set.substr(0, eq));
     if (field == nullptr) throw UsageError("no " + what + " field " + set.substr(0, eq));
+    std::string value = Utf8ToCp437(set.substr(eq + 1));
+    if (field->kind == FieldKind::kText && value.size() > field->width)
+      throw UsageError(std::string(field->name) + " takes at most " +
+                       std::to_string(field->width) + " characters, not " +
+                       std::to_string(value.size()) + ": " + set.substr(eq + 1));
     std::string error;
-    if (!SetField(*field, rec, Utf8ToCp437(set.substr(eq + 1)), &error))
+    if (!SetField(*field, rec, value, &error))
       throw UsageError(error);
   }
 }

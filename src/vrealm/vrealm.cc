@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
+
 #include "platform/error.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
@@ -14,6 +16,21 @@ const char kVersionText[] = "vrealm (Vardolin realm kit) 2.21\n";
 const Command kCommands[] = {
     {"new", "create a complete realm directory", kNewUsage, RunNew},
     {"user add", "add a local player to a realm", kUserAddUsage, RunUserAdd},
+    {"status", "show what is waiting: groups, packets, attaches, inbound", kStatusUsage,
+     RunStatus},
+    {"nodes", "list the node index with each node's route", kNodesUsage, RunNodes},
+    {"map", "draw the network as this realm sees it (HTML or SVG)", kMapUsage, RunMap},
+    {"log", "show a log as UTF-8, whole runs, from a day on", kLogUsage, RunLog},
+    {"news", "write the news and scoreboards as a coloured HTML page", kNewsUsage,
+     RunNews},
+    {"check", "check a realm's configuration, node index and aliases", kCheckUsage,
+     RunCheck},
+    {"set", "set configuration fields (vcfg.dat) by name", kSetUsage, RunSet},
+    {"node add", "add nodes to the node index", kNodeUsage, RunNodeAdd},
+    {"node set", "change a node of the index", kNodeUsage, RunNodeSet},
+    {"node remove", "mark a node of the index removed", kNodeUsage, RunNodeRemove},
+    {"alias add", "make transit for one address go to another", kAliasUsage, RunAliasAdd},
+    {"alias remove", "remove an alias", kAliasUsage, RunAliasRemove},
     {"dump", "show record, transit and netmail files", kDumpUsage, RunDump},
     {"act", "write a game action into a realm's local transit file", kActUsage,
      RunAct},
@@ -138,6 +155,12 @@ int Run(const std::vector<std::string>& args, Platform& platform,
     err << "vrealm " << command->name << ": refused: " << e.what() << "\n";
     return 3;
   } catch (const FatalError& e) {
+    out.Flush();
+    err << "vrealm " << command->name << ": " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    // A failure outside the file checks (out of memory, a library error)
+    // fails the command as plainly.
     out.Flush();
     err << "vrealm " << command->name << ": " << e.what() << "\n";
     return 1;

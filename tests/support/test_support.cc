@@ -95,12 +95,13 @@ int FakeKeyboard::PollKey() {
 int FakeKeyboard::WaitKey() { return PollKey(); }
 
 std::string BinPath(const std::string& program) {
+  if (!program.empty() && program[0] == '/') return program;
   return std::string(VARDOLIN_BIN_DIR) + "/" + program;
 }
 
 namespace {
 
-RunResult Spawn(const std::string& program, const std::vector<std::string>& args,
+RunResult Spawn(const std::string& path, const std::vector<std::string>& args,
                 const std::string& cwd, const std::string& input,
                 const std::map<std::string, std::string>& env, bool apart) {
   static int serial = 0;
@@ -113,7 +114,7 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
   std::string err_path = base + ".err";
   WriteFileBytes(in_path, input);
 
-  std::vector<std::string> argv_s = {BinPath(program)};
+  std::vector<std::string> argv_s = {path};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -167,13 +168,19 @@ RunResult Spawn(const std::string& program, const std::vector<std::string>& args
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& cwd, const std::string& input,
                      const std::map<std::string, std::string>& env) {
-  return Spawn(program, args, cwd, input, env, false);
+  return Spawn(BinPath(program), args, cwd, input, env, false);
+}
+
+RunResult RunPath(const std::string& path, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::string& input,
+                  const std::map<std::string, std::string>& env) {
+  return Spawn(path, args, cwd, input, env, false);
 }
 
 RunResult RunProgramApart(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, const std::string& input,
                           const std::map<std::string, std::string>& env) {
-  return Spawn(program, args, cwd, input, env, true);
+  return Spawn(BinPath(program), args, cwd, input, env, true);
 }
 
 }  // namespace vardolin::testing

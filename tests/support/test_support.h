@@ -92,6 +92,11 @@ RunResult RunProgram(const std::string& program,
                      const std::string& cwd, const std::string& input = "",
                      const std::map<std::string, std::string>& env = {});
 
+// The same for any program, by its path.
+RunResult RunPath(const std::string& path, const std::vector<std::string>& args,
+                  const std::string& cwd, const std::string& input = "",
+                  const std::map<std::string, std::string>& env = {});
+
 // RunProgram with standard output in `out` and standard error apart in
 // `err`.
 RunResult RunProgramApart(const std::string& program,
@@ -99,7 +104,7 @@ RunResult RunProgramApart(const std::string& program,
                           const std::string& cwd, const std::string& input = "",
                           const std::map<std::string, std::string>& env = {});
 
-// Path of a built program.
+// Path of a built program; an absolute path is taken as it is.
 std::string BinPath(const std::string& program);
 
 }  // namespace vardolin::testing

@@ -217,6 +217,8 @@ TEST(VmntUserProcessing, RemovesInactiveAndDeletedPlayers) {
   realm.Post(to_stays);
   realm.Post(to_expired);
 
+  // A player in the game holds the packing back: the marks stay visible.
+  realm.AddUser("Online", {"LastLogon=1997010", "OnlineFlag=1"});
   RunResult r = realm.Run({}, now);
   ASSERT_EQ(r.exit_code, 0) << r.out;
   for (size_t i = 0; i < cases.size(); ++i) {

@@ -8,6 +8,8 @@
 
 #include "tests/vmnt/realm.h"
 #include "transit/transit_header.h"
+#include "tests/support/throwing_file_system.h"
+#include "vmnt/vmnt.h"
 
 namespace vardolin::testing {
 namespace {
@@ -155,9 +157,9 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Validating Transit File ... Record ",
       "Processing Local Users ...",
       "   Checking for Online Users before packing User/Msg base ...",
-      "Message purge and user base verification ...",
-      "Packing the Message base ...",
-      "Replacement of the packed files ...",
+      "Verifying User base relationships ... OK.",
+      "Packing the Message base ... OK.",
+      "Cleaning up temporary files ... OK.",
       "Stripping Log Files ...",
       "Trimming the Visitor's Book ...",
       "Rolling over the news files ... ",
@@ -180,7 +182,7 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
     last = at;
   }
   EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."),
-            LineOf(screen, "Message purge and user base verification ...") + 1);
+            LineOf(screen, "Scoreboards ...") + 1);
 
   std::vector<std::string> log = realm.Lines("Vmnt.log");
   ASSERT_EQ(log.size(), 4u) << realm.Bytes("Vmnt.log");
@@ -201,6 +203,7 @@ TEST(VmntFrame, PlayerOnlineSkipsPackingAndLogStripping) {
             -1);
   EXPECT_EQ(LineOf(screen, "Stripping Log Files ..."), -1);
   EXPECT_EQ(LineOf(screen, "Packing the Message base ..."), -1);
+  EXPECT_EQ(LineOf(screen, "Verifying User base relationships ..."), -1);
   EXPECT_NE(LineOf(screen, "Trimming the Visitor's Book ..."), -1);
   EXPECT_EQ(realm.Bytes("vnet.log"), "old text before any header\r\n");
   EXPECT_EQ(realm.Lines("Vmnt.log").back(),
@@ -265,6 +268,19 @@ TEST(VmntFrame, FatalErrorIsReportedAndLeavesTheRunningFlag) {
   EXPECT_EQ(report[3], "       VMnt did NOT complete successfully.");
   EXPECT_EQ(realm.Config().MaintRunning, 1);
   EXPECT_EQ(realm.Config().LastMaintDate, kToday);
+}
+
+// A failure of no kind the run checks for still ends with its report and
+// a failing status.
+TEST(VmntFrame, UnexpectedErrorIsReportedAndFailsTheRun) {
+  Realm realm;
+  const RunResult status = RunWithThrowingFile(realm.Path(), "vmsghead.dat", [](Platform& p) {
+    return vmnt::Run({}, p);
+  });
+  EXPECT_EQ(status.exit_code, 1);
+  std::vector<std::string> report = realm.Lines("Verr.log");
+  ASSERT_EQ(report.size(), 4u);
+  EXPECT_EQ(report[1], "       Fatal error 51 has occured in module MAIN.");
 }
 
 }  // namespace

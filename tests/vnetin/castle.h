@@ -6,6 +6,7 @@
 // transit file and the letters among them.
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,33 @@ class CastleTest : public ::testing::Test {
   std::string FirstReplyLine() {
     std::vector<Reply> r = Replies();
     return r.empty() || r[0].lines.empty() ? "" : r[0].lines[0];
+  }
+
+  // The FIELD=VALUE settings of `want` that user record `n` of a does not
+  // hold, as the realm kit's dump names and shows the fields (empty when
+  // all hold).
+  std::vector<std::string> UserMismatches(int16_t n, const std::vector<std::string>& want) {
+    const nlohmann::json dump =
+        nlohmann::json::parse(net().Vrealm({"dump", "--json", net().A("vusr.dat")}));
+    const nlohmann::json& fields = dump["records"][n - 1]["fields"];
+    std::vector<std::string> out;
+    for (const std::string& nv : want) {
+      const size_t eq = nv.find('=');
+      const nlohmann::json& got = fields[nv.substr(0, eq)];
+      const std::string text = got.is_string() ? got.get<std::string>() : got.dump();
+      if (text != nv.substr(eq + 1)) out.push_back(nv + " (holds " + text + ")");
+    }
+    return out;
+  }
+  // Each reply's lines joined by "|", in order.
+  std::vector<std::string> ReplyTexts() {
+    std::vector<std::string> out;
+    for (const Reply& r : Replies()) {
+      std::string t = r.from;
+      for (const std::string& l : r.lines) t += "|" + l;
+      out.push_back(t);
+    }
+    return out;
   }
 
   void WriteMit(const std::vector<MitRecord>& mits) {

@@ -221,15 +221,24 @@ TEST_F(Relay, WrongPasswordIsAnsweredByTheAgentAndNothingIsPosted) {
   }
 }
 
+// A local player of the sender's name relays nothing: his blank agent
+// password must not let a remote realm post in his name.
 TEST_F(Relay, NoAgentIsAnsweredByTheNetManager) {
-  Send("1:100/3", "secret", {"--player", "Nobody Here", "--handle", "Bea"});
-  std::vector<Reply> g = Groups(net_);
-  ASSERT_EQ(g.size(), 1u);
-  EXPECT_EQ(g[0].missive.Sender, "Vardolin Net Manager");
-  EXPECT_EQ(g[0].lines, (std::vector<std::string>{
-                            "You attempted to forward a message through Alpha Realm",
-                            "cannot be processed. You don't have an Agent here!"}));
-  EXPECT_TRUE(LogHas(net_, "Warning : User (Agent) to forward from is not on this realm."));
+  net_.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  for (const char* player : {"Nobody Here", "Ann Local"}) {
+    SCOPED_TRACE(player);
+    WriteFileBytes(net_.A("data/Vtransit.dat"), "");
+    Send("1:100/3", "", {"--player", player, "--handle", "Ann"});
+    std::vector<Reply> g = Groups(net_);
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].header.Destination, (NodeAddress{1, 100, 2}));
+    EXPECT_EQ(g[0].missive.Sender, "Vardolin Net Manager");
+    EXPECT_EQ(g[0].lines, (std::vector<std::string>{
+                              "You attempted to forward a message through Alpha Realm",
+                              "cannot be processed. You don't have an Agent here!"}));
+    EXPECT_TRUE(LogHas(net_, "Warning : User (Agent) to forward from is not on this realm."));
+    EXPECT_TRUE(net_.Messages().empty());
+  }
 }
 
 TEST_F(Relay, AddressedHereTheAgentDeliversIt) {

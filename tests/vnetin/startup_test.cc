@@ -8,6 +8,8 @@
 #include "data/config_record.h"
 #include "data/index_record.h"
 #include "tests/vnetin/network.h"
+#include "tests/support/throwing_file_system.h"
+#include "vnetin/vnetin.h"
 
 namespace vardolin::testing {
 namespace {
@@ -192,6 +194,19 @@ TEST(VnetinFatalError, UnopenableFileIsReportedInVerrLogAndExitsWithFailure) {
                                          "       Please see VERR.LOG for informmation.",
                                          "       Closing ..."}))
       << r.out;
+}
+
+// A failure of no kind the run checks for still ends with its report and
+// a failing status.
+TEST(VnetinFatalError, UnexpectedErrorIsReportedAndExitsWithFailure) {
+  Network net;
+  const RunResult status = RunWithThrowingFile(net.A(), "vmsghead.dat", [](Platform& p) {
+    return vnetin::Run({}, p);
+  });
+  EXPECT_EQ(status.exit_code, 1);
+  const std::vector<std::string> report = SplitLines(ReadFileBytes(net.A("Verr.log")));
+  ASSERT_GE(report.size(), 3u);
+  EXPECT_EQ(report[2], "       Fatal error 51 has occured in module Status.");
 }
 
 }  // namespace

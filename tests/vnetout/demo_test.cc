@@ -44,12 +44,17 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
     EXPECT_NE(r.out.find("   vmnt:    Eric - Sending food to Castle West\n"), std::string::npos);
     r_last = r.out;
   }
-  const std::string declaration = "Castle East declares war on all realms!";
+  // The bases as the day left them, before vmnt.
+  EXPECT_NE(r_last.find("-- hub\n   Castle East declares war on all realms!\n-- east\n-- west\n"
+                        "   Greetings from the east, Sir Bob.\n   Shall we trade grain?\n"
+                        "   Lady Alys\n   Castle East declares war on all realms!\n"),
+            std::string::npos)
+      << r_last;
+  // vmnt's purge takes the declaration to every realm at its first run.
   EXPECT_EQ(AllLines(demo + "/west"),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys",
-                                      declaration}));
-  EXPECT_EQ(AllLines(demo + "/hub"), std::vector<std::string>{declaration});
+                                      "Shall we trade grain?", "Lady Alys"}));
+  EXPECT_TRUE(AllLines(demo + "/hub").empty());
   // The worm passed the hub once on its way to west and came home.
   const std::string report =
       "== The worm report at east (east/data/VWORM.RPT)\n"
@@ -80,8 +85,7 @@ TEST(DemoTest, TheDayOverBinkd) {
       << r.out;
   EXPECT_EQ(AllLines(demo + "/west"),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys",
-                                      "Castle East declares war on all realms!"}));
+                                      "Shall we trade grain?", "Lady Alys"}));
   for (const char* realm : {"hub", "east", "west"}) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;

@@ -11,6 +11,8 @@
 #include "tests/vnetout/network_fixture.h"
 #include "tests/support/zip_maker.h"
 #include "transit/archive.h"
+#include "tests/support/throwing_file_system.h"
+#include "vnetout/vnetout.h"
 
 namespace vardolin::vnetout_test {
 namespace {
@@ -444,6 +446,17 @@ TEST_F(NetworkTest, EveryPacketLetterTakenStopsTheRun) {
   EXPECT_EQ(Transit("leaf1"), before);
   EXPECT_EQ(ListDir(Path("leaf1/outbound")).size(), 26u);
   EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{});
+}
+
+// A failure of no kind the run checks for still ends with its report and
+// a failing status.
+TEST_F(NetworkTest, UnexpectedErrorIsReportedAndFailsTheRun) {
+  MakeRealm("leaf1");
+  const RunResult status = testing::RunWithThrowingFile(
+      Path("leaf1"), "vmsghead.dat", [](Platform& p) { return vnetout::Run({}, p); });
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf1/Verr.log")),
+                       "       Fatal error 51 has occured in module MAIN.\r\n"));
 }
 
 }  // namespace

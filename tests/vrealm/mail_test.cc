@@ -27,7 +27,9 @@ constexpr uint16_t kAttach = NetmailMessage::kPrivate | NetmailMessage::kFileAtt
 class MailTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Run({"new", "hub", "--address", "1:100/100", "--uplink", "1:100/1"});
+    // The coordinator's uplink connects to itself, so that the index routes it.
+    Run({"new", "hub", "--address", "1:100/100", "--uplink", "1:100/1", "--node",
+         "1:100/1,connect=1:100/1"});
     Run({"new", "leaf", "--address", "1:100/1"});
   }
   RunResult Run(const std::vector<std::string>& args, int status = 0) {

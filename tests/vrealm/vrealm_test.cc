@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "data/index_record.h"
 #include "data/user_record.h"
 #include "tests/support/test_support.h"
+#include "tests/support/throwing_file_system.h"
 #include "transit/netmail.h"
 #include "transit/transit_header.h"
+#include "vrealm/vrealm.h"
 
 namespace vardolin {
 namespace {
@@ -202,6 +205,10 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
                         "Sender=Lady Alys"},
                        dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
+  // Written all the same, but the sender is no user of the realm.
+  EXPECT_NE(r.out.find("Warning: Alice Smith is not a user of " + Realm()), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("node index"), std::string::npos) << r.out;
   auto recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
   ASSERT_EQ(recs.size(), 5u);  // file header, group header, missive, two lines
   TransitHeader file = TransitHeader::Decode(recs[0]);
@@ -233,6 +240,11 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
               "Barracks=5"},
              dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Warning: 1:101/7 is not in the node index of " + Realm() +
+                       ": vnetout will not route the group"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Warning: 1:100/100"), std::string::npos) << r.out;
   recs = Records(ReadFileBytes(Realm() + "/data/Vtransit.dat"), kTransitRecordSize);
   ASSERT_EQ(recs.size(), 11u);
   const NodeAddress in_turn[] = {{1, 100, 100}, {1, 101, 7}, {1, 100, 100}};
@@ -246,6 +258,15 @@ TEST_F(VrealmTest, ActWritesAGroupAsTheGameDoes) {
   }
   EXPECT_EQ(recs[5], recs[9]);
   EXPECT_EQ(recs[6], recs[10]);
+
+  // --types needs no realm: the writable types with their fields, not the
+  // ones only the network programs write.
+  r = Vrealm({"act", "--types"}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("Record type 17 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  Barracks (int"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Record type 44 "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Record type 3 "), std::string::npos) << r.out;
 }
 
 TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
@@ -291,11 +312,52 @@ TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
   EXPECT_NE(j.out.find("\"GoldInHand\": 100"), std::string::npos) << j.out;
 }
 
+TEST_F(VrealmTest, DumpRefusesWhatItCannotDecodeAndSaysWhereTheFilesAre) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  // vnetout writes VNet.Log, a name that also fits the packet mask.
+  ASSERT_EQ(RunProgram("vnetout", {}, Realm(), "", {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}})
+                .exit_code,
+            0);
+  testing::WriteFileBytes(Realm() + "/netmail/9.msg", "short");
+  struct Case {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {Realm(), "is a directory, not a file"},
+      {Realm() + "/data", "is a directory, not a file"},
+      {Realm() + "/VNet.Log", "is not a transit file: its first record has no \"Vardolin Transit.\" title"},
+      {Realm() + "/netmail/9.msg", "is not a netmail message: 5 bytes"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Vrealm({"dump", c.file}, dir_.path());
+    EXPECT_EQ(r.exit_code, 2) << c.file;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("other data files (vidx.dat, vmsghead.dat, Vtransit.dat, ...) in " +
+                         Realm() + "/data/"),
+              std::string::npos)
+        << r.out;
+  }
+  RunResult elsewhere = Vrealm({"dump", dir_.path()}, dir_.path());
+  EXPECT_EQ(elsewhere.exit_code, 2);
+  EXPECT_NE(elsewhere.out.find("under its DataPath"), std::string::npos) << elsewhere.out;
+}
+
 TEST_F(VrealmTest, DumpOfATruncatedFileSaysSo) {
   testing::WriteFileBytes(dir_ / "vusr.dat", std::string(500, 'x'));
   RunResult r = Vrealm({"dump", dir_ / "vusr.dat"}, dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("Record 2 [cut short: 150 bytes]"), std::string::npos) << r.out;
+}
+
+// A failure of no kind the kit checks for fails the command with its line.
+TEST_F(VrealmTest, UnexpectedErrorFailsTheCommand) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  std::ostringstream err;
+  const RunResult r = testing::RunWithThrowingFile(Realm(), "vcfg.dat", [&](Platform& p) {
+    return vrealm::Run({"dump", "vcfg.dat"}, p, err);
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(err.str(), "vrealm dump: injected failure\n");
 }
 
 }  // namespace

@@ -1,0 +1,771 @@
+#include "platform/journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "platform/error.h"
+
+namespace vardolin {
+namespace {
+
+// Journal layout: the magic line, then entries, each
+//   u32 body length, u8 kind, body, u32 CRC-32 of kind and body,
+// integers little-endian, strings as u32 length and bytes. Playback stops
+// at the first entry that is cut short or fails its check: it was being
+// written when the run stopped, so the change it guards was not begun.
+constexpr char kMagic[] = "VJOURNAL1\n";
+constexpr size_t kMagicSize = sizeof kMagic - 1;
+
+enum Kind : char {
+  kFileEntry = 'F',    // path, prior length (-1: the file did not exist)
+  kBytesEntry = 'B',   // path, offset, old bytes
+  kRemoveEntry = 'R',  // path, backup name
+  kRenameEntry = 'N',  // from, to, backup of the replaced `to` ("" none)
+  kCommitEntry = 'C',  // the batch took effect; only backups remain
+};
+
+constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
+
+// Content versions of this process's files: never used twice.
+uint64_t NextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
+uint32_t Crc32(std::string_view data) {
+  static const auto table = [] {
+    std::vector<uint32_t> t(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::string* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutI64(std::string* out, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v);
+  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+}
+void PutString(std::string* out, std::string_view s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  out->append(s);
+}
+
+void PutEntry(std::string* out, Kind kind, const std::string& body) {
+  std::string checked(1, kind);
+  checked += body;
+  PutU32(out, static_cast<uint32_t>(body.size()));
+  out->append(checked);
+  PutU32(out, Crc32(checked));
+}
+
+// Reads fields of one entry body; any read past the end makes it bad.
+class Reader {
+ public:
+  explicit Reader(std::string_view data) : data_(data) {}
+  bool ok() const { return ok_; }
+  bool done() const { return at_ == data_.size(); }
+  uint32_t U32() {
+    if (!Need(4)) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<uint32_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    at_ += 4;
+    return v;
+  }
+  int64_t I64() {
+    if (!Need(8)) return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+      v |= static_cast<uint64_t>(static_cast<unsigned char>(data_[at_ + i])) << (8 * i);
+    at_ += 8;
+    return static_cast<int64_t>(v);
+  }
+  std::string String() {
+    uint32_t n = U32();
+    if (!Need(n)) return {};
+    std::string s(data_.substr(at_, n));
+    at_ += n;
+    return s;
+  }
+  std::string_view Bytes(size_t n) {
+    if (!Need(n)) return {};
+    std::string_view s = data_.substr(at_, n);
+    at_ += n;
+    return s;
+  }
+
+ private:
+  bool Need(size_t n) {
+    if (!ok_ || data_.size() - at_ < n) ok_ = false;
+    return ok_;
+  }
+  std::string_view data_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+struct Entry {
+  Kind kind;
+  std::string a, b, c;  // paths
+  int64_t number = 0;   // length or offset
+  std::string bytes;
+};
+
+std::vector<Entry> ParseJournal(std::string_view data) {
+  std::vector<Entry> entries;
+  if (data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return entries;
+  Reader r(data.substr(kMagicSize));
+  while (!r.done()) {
+    const uint32_t length = r.U32();
+    std::string_view checked = r.Bytes(size_t{length} + 1);
+    const uint32_t crc = r.U32();
+    if (!r.ok() || Crc32(checked) != crc) break;
+    Reader body(checked.substr(1));
+    Entry e;
+    e.kind = static_cast<Kind>(checked[0]);
+    switch (e.kind) {
+      case kFileEntry:
+        e.a = body.String();
+        e.number = body.I64();
+        break;
+      case kBytesEntry:
+        e.a = body.String();
+        e.number = body.I64();
+        e.bytes = body.String();
+        break;
+      case kRemoveEntry:
+        e.a = body.String();
+        e.b = body.String();
+        break;
+      case kRenameEntry:
+        e.a = body.String();
+        e.b = body.String();
+        e.c = body.String();
+        break;
+      case kCommitEntry:
+        break;
+      default:
+        return entries;  // cannot be: the check matched; stop all the same
+    }
+    if (!body.ok() || !body.done()) break;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Fold(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
+  if (!fs.Exists(journal_path)) return false;
+  const std::vector<Entry> entries = ParseJournal(ReadWholeFile(fs, journal_path));
+  std::set<std::string> dirs = {DirectoryOf(journal_path)};
+  const bool committed = !entries.empty() && entries.back().kind == kCommitEntry;
+  if (committed) {
+    for (const Entry& e : entries) {
+      const std::string& backup = e.kind == kRemoveEntry ? e.b : e.c;
+      if ((e.kind == kRemoveEntry || e.kind == kRenameEntry) && !backup.empty() &&
+          fs.Exists(backup))
+        fs.Remove(backup);
+    }
+  } else {
+    // Files kept open while their bytes come back; closed before any
+    // rename, which changes what a path names.
+    std::map<std::string, std::unique_ptr<File>> open;
+    auto file = [&](const std::string& path) -> File* {
+      auto it = open.find(path);
+      if (it != open.end()) return it->second.get();
+      if (!fs.Exists(path)) return nullptr;
+      return (open[path] = fs.Open(path, OpenMode::kReadWrite)).get();
+    };
+    auto close_all = [&] {
+      for (auto& [path, f] : open) f->Sync();
+      open.clear();
+    };
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      const Entry& e = *it;
+      switch (e.kind) {
+        case kBytesEntry:
+          if (File* f = file(e.a)) f->WriteAt(e.number, e.bytes);
+          break;
+        case kFileEntry:
+          if (e.number < 0) {
+            close_all();
+            if (fs.Exists(e.a)) fs.Remove(e.a);
+            dirs.insert(DirectoryOf(e.a));
+          } else if (File* f = file(e.a)) {
+            if (f->Size() != e.number) f->Truncate(e.number);
+          }
+          break;
+        case kRemoveEntry:
+          close_all();
+          if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+          dirs.insert(DirectoryOf(e.a));
+          break;
+        case kRenameEntry:
+          close_all();
+          // Whatever stands under the old name now came after the rename
+          // (another program's output): the file goes back over it. With
+          // a backup, its presence tells that the undo is still to do.
+          if (e.c.empty()) {
+            if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+          } else if (fs.Exists(e.c)) {
+            if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+            fs.Rename(e.c, e.b);
+          }
+          dirs.insert(DirectoryOf(e.a));
+          dirs.insert(DirectoryOf(e.b));
+          break;
+        case kCommitEntry:
+          break;
+      }
+    }
+    close_all();
+    for (const std::string& d : dirs) fs.SyncDirectory(d);
+  }
+  fs.Remove(journal_path);
+  fs.SyncDirectory(DirectoryOf(journal_path));
+  return true;
+}
+
+// One file as this batch sees it. The bytes on the disk hold below
+// min(disk_size, floor); above that only `pending` holds bytes (the rest
+// reads as zero bytes) up to `size`.
+struct JournaledFileSystem::Node {
+  std::string key;
+  std::string path;  // as on disk (or as it will be created)
+  bool exists = true;
+  bool on_disk = false;
+  std::unique_ptr<File> base;
+  bool base_writable = false;
+  int64_t size = 0;
+  int64_t disk_size = 0;
+  int64_t floor = kNoFloor;
+  std::map<int64_t, std::string> pending;  // disjoint, by offset
+  // Journaled in this batch: the prior length, and the ranges whose old
+  // bytes are in the journal.
+  bool in_batch = false;
+  int64_t prior_size = -1;
+  std::map<int64_t, int64_t> saved;  // start -> end, disjoint
+  int handles = 0;
+  bool orphan = false;
+  uint64_t version = NextVersion();  // removed or replaced while open: writes go nowhere
+
+  bool dirty() const {
+    return !pending.empty() || floor != kNoFloor || (exists && !on_disk) ||
+           (on_disk && size != disk_size);
+  }
+};
+
+class JournaledFile : public File {
+ public:
+  JournaledFile(JournaledFileSystem& fs, std::shared_ptr<JournaledFileSystem::Node> node,
+                OpenMode mode)
+      : fs_(fs), node_(std::move(node)), mode_(mode) {
+    ++node_->handles;
+  }
+  ~JournaledFile() override { fs_.Release(*node_); }
+
+  int64_t Size() override { return node_->size; }
+  size_t ReadAt(int64_t offset, char* buf, size_t n) override {
+    if (mode_ == OpenMode::kAppend) ThrowErrno(EBADF, "read " + node_->path);
+    return fs_.Read(*node_, offset, buf, n);
+  }
+  void WriteAt(int64_t offset, std::string_view data) override {
+    if (mode_ == OpenMode::kReadOnly) ThrowErrno(EBADF, "write " + node_->path);
+    fs_.Write(*node_, mode_ == OpenMode::kAppend ? node_->size : offset, data);
+  }
+  void Truncate(int64_t size) override {
+    if (mode_ == OpenMode::kReadOnly) ThrowErrno(EBADF, "truncate " + node_->path);
+    fs_.Truncate(*node_, size);
+  }
+  // The commit forces the batch to the disk.
+  void Sync() override {}
+  const std::string& path() const override { return node_->path; }
+  std::optional<uint64_t> Version() override { return node_->version; }
+
+ private:
+  JournaledFileSystem& fs_;
+  std::shared_ptr<JournaledFileSystem::Node> node_;
+  OpenMode mode_;
+};
+
+JournaledFileSystem::JournaledFileSystem(FileSystem& base, std::string journal_path,
+                                         int64_t batch_bytes)
+    : base_(base), journal_path_(std::move(journal_path)), batch_bytes_(batch_bytes) {}
+
+JournaledFileSystem::~JournaledFileSystem() = default;
+
+bool JournaledFileSystem::Recover() { return RecoverJournal(base_, journal_path_); }
+
+std::string JournaledFileSystem::Key(const std::string& resolved) const { return Fold(resolved); }
+
+std::shared_ptr<JournaledFileSystem::Node> JournaledFileSystem::FindNode(const std::string& key) {
+  auto it = nodes_.find(key);
+  return it == nodes_.end() ? nullptr : it->second;
+}
+
+std::unique_ptr<File> JournaledFileSystem::Open(const std::string& path, OpenMode mode) {
+  const std::string resolved = base_.Resolve(path);
+  const std::string key = Key(resolved);
+  std::shared_ptr<Node> node = FindNode(key);
+  if (node == nullptr) {
+    if (base_.Exists(resolved)) {
+      node = std::make_shared<Node>();
+      node->on_disk = true;
+      node->base_writable = mode != OpenMode::kReadOnly;
+      node->base = base_.Open(resolved, node->base_writable ? OpenMode::kReadWrite
+                                                            : OpenMode::kReadOnly);
+      node->path = node->base->path();
+      node->size = node->disk_size = node->base->Size();
+    } else {
+      // What the file system would say of a file that cannot be opened or
+      // created (missing, a directory, no such directory).
+      const std::string dir = DirectoryOf(resolved);
+      if (mode == OpenMode::kReadOnly || base_.IsDirectory(resolved) ||
+          (!dir.empty() && !base_.IsDirectory(dir)))
+        return base_.Open(resolved, mode);
+      node = std::make_shared<Node>();
+      node->path = resolved;
+    }
+    node->key = key;
+    nodes_[key] = node;
+  } else if (!node->exists) {
+    if (mode == OpenMode::kReadOnly) ThrowErrno(ENOENT, "open " + resolved);
+    node->exists = true;
+  }
+  return std::make_unique<JournaledFile>(*this, node, mode);
+}
+
+void JournaledFileSystem::Release(Node& node) {
+  if (--node.handles > 0 || node.dirty() || node.in_batch) return;
+  auto it = nodes_.find(node.key);
+  if (it != nodes_.end() && it->second.get() == &node) nodes_.erase(it);
+}
+
+bool JournaledFileSystem::Exists(const std::string& path) {
+  const std::string resolved = base_.Resolve(path);
+  if (auto node = FindNode(Key(resolved))) return node->exists;
+  return base_.Exists(resolved);
+}
+
+int64_t JournaledFileSystem::Length(const std::string& path) {
+  const std::string resolved = base_.Resolve(path);
+  if (auto node = FindNode(Key(resolved))) return node->exists ? node->size : -1;
+  return base_.Length(resolved);
+}
+
+int64_t JournaledFileSystem::ModifiedTime(const std::string& path) {
+  const std::string resolved = base_.Resolve(path);
+  const int64_t on_disk = base_.ModifiedTime(resolved);
+  if (auto node = FindNode(Key(resolved))) {
+    if (!node->exists) return -1;
+    if (on_disk < 0) return 0;  // made in this batch, not yet on the disk
+  }
+  return on_disk;
+}
+
+bool JournaledFileSystem::DirectoryExists(const std::string& path) {
+  return base_.DirectoryExists(path);
+}
+
+size_t JournaledFileSystem::Read(Node& node, int64_t offset, char* buf, size_t n) {
+  if (offset < 0 || offset >= node.size || n == 0) return 0;
+  const int64_t end = std::min(node.size, offset + static_cast<int64_t>(n));
+  const size_t count = static_cast<size_t>(end - offset);
+  const int64_t valid = node.on_disk ? std::min(node.disk_size, node.floor) : 0;
+  size_t from_disk = 0;
+  if (offset < valid) {
+    const size_t want = static_cast<size_t>(std::min(end, valid) - offset);
+    from_disk = node.base->ReadAt(offset, buf, want);
+  }
+  if (from_disk < count) std::memset(buf + from_disk, 0, count - from_disk);
+  auto it = node.pending.upper_bound(offset);
+  if (it != node.pending.begin()) --it;
+  for (; it != node.pending.end() && it->first < end; ++it) {
+    const int64_t s = std::max(it->first, offset);
+    const int64_t e = std::min(it->first + static_cast<int64_t>(it->second.size()), end);
+    if (s < e)
+      std::memcpy(buf + (s - offset), it->second.data() + (s - it->first),
+                  static_cast<size_t>(e - s));
+  }
+  return count;
+}
+
+void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view data) {
+  if (node.orphan || data.empty()) return;
+  if (offset < 0) ThrowErrno(EINVAL, "write " + node.path);
+  const int64_t end = offset + static_cast<int64_t>(data.size());
+  auto& pending = node.pending;
+  auto first = pending.upper_bound(offset);
+  if (first != pending.begin()) {
+    auto prev = std::prev(first);
+    if (prev->first + static_cast<int64_t>(prev->second.size()) >= offset) first = prev;
+  }
+  if (first != pending.end() && first->first <= offset &&
+      end <= first->first + static_cast<int64_t>(first->second.size())) {
+    // Inside one extent: in place (a record rewritten).
+    std::memcpy(first->second.data() + (offset - first->first), data.data(), data.size());
+  } else if (first == pending.end() || first->first > end) {
+    pending.emplace(offset, std::string(data));
+  } else {
+    // Merge every extent that overlaps or touches [offset, end) into the
+    // first; its string grows at the end, so appends stay cheap.
+    const int64_t start = std::min(first->first, offset);
+    std::string merged;
+    if (first->first == start) merged = std::move(first->second);
+    int64_t last_end = end;
+    auto it = first;
+    std::vector<std::pair<int64_t, std::string>> others;
+    for (; it != pending.end() && it->first <= end; ++it) {
+      last_end = std::max(last_end, it->first + static_cast<int64_t>(it->second.size()));
+      if (it != first || first->first != start) others.emplace_back(it->first, std::move(it->second));
+    }
+    pending.erase(first, it);
+    merged.resize(static_cast<size_t>(last_end - start));
+    for (auto& [at, bytes] : others)
+      std::memcpy(merged.data() + (at - start), bytes.data(), bytes.size());
+    std::memcpy(merged.data() + (offset - start), data.data(), data.size());
+    pending.emplace(start, std::move(merged));
+  }
+  if (end > node.size) node.size = end;
+  node.version = NextVersion();
+  pending_bytes_ += static_cast<int64_t>(data.size());
+}
+
+void JournaledFileSystem::Truncate(Node& node, int64_t size) {
+  if (node.orphan) return;
+  if (size < 0) ThrowErrno(EINVAL, "truncate " + node.path);
+  if (size < node.size) {
+    auto it = node.pending.lower_bound(size);
+    node.pending.erase(it, node.pending.end());
+    if (!node.pending.empty()) {
+      auto last = std::prev(node.pending.end());
+      const int64_t last_end = last->first + static_cast<int64_t>(last->second.size());
+      if (last_end > size) last->second.resize(static_cast<size_t>(size - last->first));
+    }
+    node.floor = std::min(node.floor, size);
+  }
+  node.size = size;
+  node.version = NextVersion();
+  pending_bytes_ += 1;
+}
+
+void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
+  if (!node.in_batch) {
+    node.in_batch = true;
+    node.prior_size = node.on_disk ? node.disk_size : -1;
+    node.saved.clear();
+    std::string body;
+    PutString(&body, node.path);
+    PutI64(&body, node.prior_size);
+    PutEntry(entries, kFileEntry, body);
+  }
+  if (node.prior_size <= 0) return;
+  // Ranges about to change that the journal does not hold yet.
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (const auto& [at, bytes] : node.pending)
+    ranges.emplace_back(at, at + static_cast<int64_t>(bytes.size()));
+  if (node.floor < node.disk_size) ranges.emplace_back(node.floor, node.disk_size);
+  for (auto [s, e] : ranges) {
+    e = std::min(e, node.prior_size);
+    while (s < e) {
+      // Skip what is saved already, save up to the next saved range.
+      auto it = node.saved.upper_bound(s);
+      if (it != node.saved.begin() && std::prev(it)->second > s) {
+        s = std::prev(it)->second;
+        continue;
+      }
+      const int64_t stop = it == node.saved.end() ? e : std::min(e, it->first);
+      std::string old(static_cast<size_t>(stop - s), '\0');
+      old.resize(node.base->ReadAt(s, old.data(), old.size()));
+      std::string body;
+      PutString(&body, node.path);
+      PutI64(&body, s);
+      PutString(&body, old);
+      PutEntry(entries, kBytesEntry, body);
+      // Record the range, joined with its neighbours.
+      int64_t ns = s, ne = stop;
+      auto next = node.saved.lower_bound(s);
+      if (next != node.saved.begin() && std::prev(next)->second == s) {
+        --next;
+        ns = next->first;
+        next = node.saved.erase(next);
+      }
+      if (next != node.saved.end() && next->first == stop) {
+        ne = next->second;
+        node.saved.erase(next);
+      }
+      node.saved[ns] = ne;
+      s = stop;
+    }
+  }
+}
+
+void JournaledFileSystem::ApplyNode(Node& node) {
+  if (!node.on_disk) {
+    node.base = base_.Open(node.path, OpenMode::kReadWrite);
+    node.base_writable = true;
+    node.on_disk = true;
+    node.disk_size = node.base->Size();
+    dirs_to_sync_.insert(DirectoryOf(node.path));
+  } else if (!node.base_writable) {
+    node.base = base_.Open(node.path, OpenMode::kReadWrite);
+    node.base_writable = true;
+  }
+  if (node.floor < node.disk_size) {
+    node.base->Truncate(node.floor);
+    node.disk_size = node.floor;
+  }
+  for (const auto& [at, bytes] : node.pending) {
+    node.base->WriteAt(at, bytes);
+    node.disk_size = std::max(node.disk_size, at + static_cast<int64_t>(bytes.size()));
+  }
+  if (node.disk_size != node.size) {
+    node.base->Truncate(node.size);
+    node.disk_size = node.size;
+  }
+  node.pending.clear();
+  node.floor = kNoFloor;
+}
+
+void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& nodes) {
+  std::string entries;
+  std::vector<std::shared_ptr<Node>> dirty;
+  for (const auto& node : nodes) {
+    if (node->orphan || !node->exists || !node->dirty()) continue;
+    JournalNode(*node, &entries);
+    dirty.push_back(node);
+  }
+  if (!entries.empty()) AppendToJournal(entries);
+  for (const auto& node : dirty) {
+    ApplyNode(*node);
+    written_[node->key] = node;
+  }
+}
+
+void JournaledFileSystem::AppendToJournal(const std::string& entries) {
+  const bool first = journal_ == nullptr;
+  if (first) {
+    // A journal not played back (its playback failed) must not be lost.
+    if (base_.Exists(journal_path_))
+      throw FatalError(kErrFileExists, "journal " + journal_path_ + " is not played back");
+    journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
+    journal_->Truncate(0);
+    journal_->WriteAt(0, std::string_view(kMagic, kMagicSize));
+    journal_size_ = static_cast<int64_t>(kMagicSize);
+  }
+  journal_->WriteAt(journal_size_, entries);
+  journal_size_ += static_cast<int64_t>(entries.size());
+  journal_->Sync();
+  if (first) base_.SyncDirectory(DirectoryOf(journal_->path()));
+}
+
+std::string JournaledFileSystem::BackupName(const std::string& resolved) {
+  return DirectoryOf(resolved) + ".vj" + std::to_string(++backup_serial_) + "-" +
+         BaseName(resolved);
+}
+
+void JournaledFileSystem::Forget(const std::shared_ptr<Node>& node) {
+  pending_bytes_ += 1;
+  node->pending.clear();
+  node->floor = kNoFloor;
+  node->orphan = true;
+  node->exists = false;
+  auto it = nodes_.find(node->key);
+  if (it != nodes_.end() && it->second == node) nodes_.erase(it);
+  written_.erase(node->key);
+}
+
+void JournaledFileSystem::Remove(const std::string& path) {
+  const std::string resolved = base_.Resolve(path);
+  std::shared_ptr<Node> node = FindNode(Key(resolved));
+  if (node != nullptr && !node->exists) ThrowErrno(ENOENT, "delete " + resolved);
+  if (node != nullptr && !node->on_disk) {
+    Forget(node);  // created in this batch and never written out
+    return;
+  }
+  if (!base_.Exists(resolved)) {
+    base_.Remove(resolved);  // its error
+    return;
+  }
+  if (node != nullptr) Forget(node);
+  const std::string backup = BackupName(resolved);
+  std::string body, entry;
+  PutString(&body, resolved);
+  PutString(&body, backup);
+  PutEntry(&entry, kRemoveEntry, body);
+  AppendToJournal(entry);
+  base_.Rename(resolved, backup);
+  backups_.push_back(backup);
+  dirs_to_sync_.insert(DirectoryOf(resolved));
+}
+
+void JournaledFileSystem::Rename(const std::string& from, const std::string& to) {
+  const std::string rf = base_.Resolve(from);
+  const std::string rt = base_.Resolve(to);
+  const std::string kf = Key(rf), kt = Key(rt);
+  std::shared_ptr<Node> nf = FindNode(kf);
+  if (nf != nullptr && !nf->exists) ThrowErrno(ENOENT, "rename " + rf + " to " + rt);
+  if (nf != nullptr) FlushNodes({nf});
+  if (!base_.Exists(rf)) {
+    base_.Rename(rf, rt);  // its error
+    return;
+  }
+  if (kf == kt) return;  // one file under two spellings
+  if (std::shared_ptr<Node> nt = FindNode(kt)) Forget(nt);
+  const std::string backup = base_.Exists(rt) ? BackupName(rt) : std::string();
+  std::string body, entry;
+  PutString(&body, rf);
+  PutString(&body, rt);
+  PutString(&body, backup);
+  PutEntry(&entry, kRenameEntry, body);
+  AppendToJournal(entry);
+  if (!backup.empty()) {
+    base_.Rename(rt, backup);
+    backups_.push_back(backup);
+  }
+  base_.Rename(rf, rt);
+  dirs_to_sync_.insert(DirectoryOf(rf));
+  dirs_to_sync_.insert(DirectoryOf(rt));
+  if (nf != nullptr) {
+    // The open handles follow the file; its new name starts afresh in the
+    // journal.
+    nodes_.erase(kf);
+    if (written_.erase(kf) > 0) written_[kt] = nf;
+    nf->key = kt;
+    nf->path = rt;
+    nf->in_batch = false;
+    nf->saved.clear();
+    nodes_[kt] = nf;
+  }
+}
+
+std::vector<std::string> JournaledFileSystem::Find(const std::string& dir,
+                                                   const std::string& mask) {
+  std::vector<std::string> names = base_.Find(dir, mask);
+  std::string want = dir.empty() ? std::string() : base_.Resolve(dir);
+  if (!want.empty() && want.back() != '/') want += '/';
+  want = Fold(want);
+  bool added = false;
+  for (const auto& [key, node] : nodes_) {
+    if (!node->exists || node->on_disk || Fold(DirectoryOf(node->path)) != want) continue;
+    const std::string name = BaseName(node->path);
+    if (!WildcardMatch(mask, name)) continue;
+    names.push_back(name);
+    added = true;
+  }
+  if (added) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+  }
+  return names;
+}
+
+void JournaledFileSystem::MakeDirectory(const std::string& path) { base_.MakeDirectory(path); }
+std::string JournaledFileSystem::Resolve(const std::string& path) { return base_.Resolve(path); }
+bool JournaledFileSystem::IsDirectory(const std::string& path) { return base_.IsDirectory(path); }
+void JournaledFileSystem::SyncDirectory(const std::string& path) { base_.SyncDirectory(path); }
+
+void JournaledFileSystem::Flush() {
+  std::vector<std::shared_ptr<Node>> all;
+  for (const auto& [key, node] : nodes_) all.push_back(node);
+  FlushNodes(all);
+  // Another program may change the files next: forget what is not open.
+  for (auto it = nodes_.begin(); it != nodes_.end();)
+    it = it->second->handles == 0 ? nodes_.erase(it) : std::next(it);
+}
+
+void JournaledFileSystem::Checkpoint() {
+  if (pending_bytes_ >= batch_bytes_) Commit();
+}
+
+void JournaledFileSystem::Commit() {
+  Flush();
+  if (journal_ == nullptr) {
+    EndBatch();
+    return;
+  }
+  for (const auto& [key, node] : written_)
+    if (node->base != nullptr) node->base->Sync();
+  for (const std::string& d : dirs_to_sync_) base_.SyncDirectory(d);
+  if (!backups_.empty()) {
+    std::string entry;
+    PutEntry(&entry, kCommitEntry, "");
+    AppendToJournal(entry);
+    for (const std::string& b : backups_)
+      if (base_.Exists(b)) base_.Remove(b);
+  }
+  const std::string path = journal_->path();
+  journal_.reset();
+  base_.Remove(path);
+  base_.SyncDirectory(DirectoryOf(path));
+  EndBatch();
+}
+
+void JournaledFileSystem::Rollback() {
+  for (const auto& [key, node] : nodes_) {
+    node->pending.clear();
+    node->floor = kNoFloor;
+  }
+  journal_.reset();
+  RecoverJournal(base_, journal_path_);
+  // The files are as the last commit left them: every node starts again
+  // from the disk.
+  for (const auto& [key, node] : nodes_) {
+    node->version = NextVersion();
+    node->base.reset();
+    node->on_disk = base_.Exists(node->path);
+    node->exists = node->on_disk;
+    node->size = node->disk_size = 0;
+    if (node->on_disk) {
+      node->base = base_.Open(node->path, node->base_writable ? OpenMode::kReadWrite
+                                                              : OpenMode::kReadOnly);
+      node->size = node->disk_size = node->base->Size();
+    }
+  }
+  EndBatch();
+}
+
+void JournaledFileSystem::EndBatch() {
+  written_.clear();
+  dirs_to_sync_.clear();
+  backups_.clear();
+  pending_bytes_ = 0;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    Node& node = *it->second;
+    node.in_batch = false;
+    node.saved.clear();
+    it = node.handles == 0 && !node.dirty() ? nodes_.erase(it) : std::next(it);
+  }
+}
+
+}  // namespace vardolin

@@ -1,0 +1,116 @@
+#ifndef VARDOLIN_PLATFORM_JOURNAL_H_
+#define VARDOLIN_PLATFORM_JOURNAL_H_
+
+// Changes that take effect together or not at all: a rollback journal
+// beneath the file seam, so that the programs' handlers never see it.
+//
+// Writes and truncations are held in memory (reads see them) until they
+// are flushed. A flush first appends to the journal, for every file it is
+// about to change, the file's length (or that it did not exist) and the
+// old bytes of every range it will overwrite or cut off, forces the
+// journal to the disk, and only then changes the files. A commit flushes,
+// forces the changed files and their directories to the disk and removes
+// the journal: that removal is the moment the batch takes effect. A
+// journal found at start-up is played back, newest entry first, before
+// anything else: every file gets its old bytes and length back, files the
+// batch created are removed, removed and renamed files come back.
+//
+// A removal or rename is done at once, journaled as above: a removed file
+// (or one a rename replaces) is kept under a hidden backup name until the
+// commit. A batch that is committed but whose backups are not all gone is
+// marked committed in the journal; start-up then only removes the backups.
+//
+// Another program (an archiver) sees the files as this one does only
+// after Flush; what it writes itself is not journaled.
+//
+// Switching several files at once (the packing of a maintenance run, say):
+// write the new files under work names, Rename each over its old one, then
+// Commit. A kill before the commit leaves every old file in place.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vardolin {
+
+// In the game directory; a hidden name no file mask of the programs finds.
+inline constexpr const char* kJournalFileName = ".vjournal";
+
+class JournaledFileSystem : public FileSystem {
+ public:
+  // `base` outlives this. A batch is committed at a checkpoint once it
+  // holds `batch_bytes` bytes of changes (0: at every checkpoint).
+  JournaledFileSystem(FileSystem& base, std::string journal_path,
+                      int64_t batch_bytes);
+  // Changes not committed are dropped; a journal on the disk is played
+  // back by the next start.
+  ~JournaledFileSystem() override;
+
+  // Plays back a journal an interrupted run left. Call first of all.
+  // Whether there was one.
+  bool Recover();
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override;
+  int64_t Length(const std::string& path) override;
+  int64_t ModifiedTime(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  std::vector<std::string> Find(const std::string& dir,
+                                const std::string& mask) override;
+  void MakeDirectory(const std::string& path) override;
+  std::string Resolve(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override;
+  void SyncDirectory(const std::string& path) override;
+
+  void Checkpoint() override;
+  void Commit() override;
+  void Rollback() override;
+  void Flush() override;
+
+  struct Node;  // one file's state
+
+ private:
+  friend class JournaledFile;
+  std::string Key(const std::string& resolved) const;
+  std::shared_ptr<Node> FindNode(const std::string& key);
+  size_t Read(Node& node, int64_t offset, char* buf, size_t n);
+  void Write(Node& node, int64_t offset, std::string_view data);
+  void Truncate(Node& node, int64_t size);
+  void Release(Node& node);
+  // Journals and applies the changes held for `nodes`.
+  void FlushNodes(const std::vector<std::shared_ptr<Node>>& nodes);
+  void JournalNode(Node& node, std::string* entries);
+  void ApplyNode(Node& node);
+  void AppendToJournal(const std::string& entries);
+  std::string BackupName(const std::string& resolved);
+  void Forget(const std::shared_ptr<Node>& node);
+  void EndBatch();
+
+  FileSystem& base_;
+  std::string journal_path_;
+  int64_t batch_bytes_;
+  std::map<std::string, std::shared_ptr<Node>> nodes_;  // by folded path
+  int64_t pending_bytes_ = 0;
+  std::unique_ptr<File> journal_;
+  int64_t journal_size_ = 0;
+  // Written in this batch: forced to the disk at the commit.
+  std::map<std::string, std::shared_ptr<Node>> written_;
+  std::set<std::string> dirs_to_sync_;
+  std::vector<std::string> backups_;
+  int64_t backup_serial_ = 0;
+};
+
+// Plays back a journal an interrupted run left at `journal_path`: undoes
+// its batch, or finishes a committed one. Whether there was one.
+bool RecoverJournal(FileSystem& fs, const std::string& journal_path);
+
+}  // namespace vardolin
+
+#endif  // VARDOLIN_PLATFORM_JOURNAL_H_

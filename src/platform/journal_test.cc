@@ -1,0 +1,194 @@
+#include "platform/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/error.h"
+#include "platform/faulty_file_system.h"
+#include "platform/platform.h"
+#include "platform/record_file.h"
+#include "tests/support/test_support.h"
+
+namespace vardolin {
+namespace {
+
+using testing::ListDir;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// A stop in the middle of a batch, thrown where the process would die:
+// nothing runs after it but the destructors, which write nothing.
+struct Killed {};
+
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const TempDir& dir) {
+  Files files;
+  for (const std::string& name : ListDir(dir.path()))
+    files[name] = ReadFileBytes(dir / name);
+  return files;
+}
+
+void Seed(const TempDir& dir) {
+  WriteFileBytes(dir / "Grow.dat", "0123456789");
+  WriteFileBytes(dir / "Shrink.dat", "abcdefghij");
+  WriteFileBytes(dir / "Gone.dat", "gone");
+  WriteFileBytes(dir / "Work.dat", "new contents");
+  WriteFileBytes(dir / "Main.dat", "old contents");
+}
+
+// One batch touching files in every way the programs do.
+void Batch(FileSystem& fs, const TempDir& dir) {
+  {
+    auto grow = fs.Open(dir / "GROW.DAT", OpenMode::kReadWrite);
+    grow->WriteAt(2, "xy");
+    grow->WriteAt(10, "tail");
+    grow->WriteAt(14, "more");
+    auto log = fs.Open(dir / "grow.dat", OpenMode::kAppend);
+    log->WriteAt(0, "!");
+  }
+  {
+    auto shrink = fs.Open(dir / "Shrink.dat", OpenMode::kReadWrite);
+    shrink->Truncate(3);
+    shrink->WriteAt(5, "Z");
+  }
+  WriteWholeFile(fs, dir / "Made.dat", "made here");
+  fs.Remove(dir / "gone.dat");
+  fs.Rename(dir / "work.dat", dir / "MAIN.DAT");
+  fs.Commit();
+}
+
+const Files kAfter = {
+    {"Grow.dat", "01xy456789tailmore!"},
+    {"Main.dat", "new contents"},
+    {"Made.dat", "made here"},
+    {"Shrink.dat", std::string("abc\0\0Z", 6)},
+};
+
+TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
+  TempDir dir;
+  Seed(dir);
+  auto posix = NewPosixFileSystem();
+  JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+  {
+    auto f = fs.Open(dir / "Grow.dat", OpenMode::kReadWrite);
+    f->WriteAt(8, "ABCD");
+    f->Truncate(11);
+    f->WriteAt(13, "Q");
+    EXPECT_EQ(ReadWholeFile(fs, dir / "grow.dat"), std::string("01234567ABC\0\0Q", 14));
+    EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), "0123456789");  // not yet
+    WriteWholeFile(fs, dir / "New.dat", "n");
+    EXPECT_TRUE(fs.Exists(dir / "NEW.DAT"));
+    EXPECT_EQ(fs.Length(dir / "new.dat"), 1);
+    EXPECT_EQ(fs.Find(dir.path(), "*.dat"),
+              (std::vector<std::string>{"Gone.dat", "Grow.dat", "Main.dat", "New.dat",
+                                        "Shrink.dat", "Work.dat"}));
+  }
+  fs.Commit();
+  EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), std::string("01234567ABC\0\0Q", 14));
+  EXPECT_EQ(ReadFileBytes(dir / "New.dat"), "n");
+  EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
+}
+
+TEST(JournalTest, RollbackBringsBackTheLastCommit) {
+  TempDir dir;
+  Seed(dir);
+  const Files before = Snapshot(dir);
+  auto posix = NewPosixFileSystem();
+  JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+  auto grow = fs.Open(dir / "Grow.dat", OpenMode::kReadWrite);
+  grow->WriteAt(0, "changed");
+  fs.Flush();  // on the disk, still undone by a rollback
+  EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), "changed789");
+  WriteWholeFile(fs, dir / "Made.dat", "x");
+  fs.Remove(dir / "Gone.dat");
+  fs.Rename(dir / "Work.dat", dir / "Main.dat");
+  fs.Rollback();
+  EXPECT_EQ(Snapshot(dir), before);
+  char buf[10];
+  ASSERT_EQ(grow->ReadAt(0, buf, 10), 10u);
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  EXPECT_FALSE(fs.Exists(dir / "Made.dat"));
+}
+
+// A kill at every file operation of a batch, a torn write at every write,
+// and an error at every operation: what the next start finds after its
+// playback is the batch whole or not at all.
+TEST(JournalTest, StopAtEveryOperationLeavesAllOrNothing) {
+  int64_t operations = 0;
+  {
+    TempDir dir;
+    Seed(dir);
+    auto posix = NewPosixFileSystem();
+    FaultyFileSystem counting(*posix);
+    JournaledFileSystem fs(counting, dir / kJournalFileName, 0);
+    Batch(fs, dir);
+    operations = counting.operations();
+    EXPECT_EQ(Snapshot(dir), kAfter);
+  }
+  ASSERT_GT(operations, 10);
+  for (int errno_or_kill : {0, ENOSPC, EIO}) {
+    for (int64_t n = 1; n <= operations; ++n) {
+      TempDir dir;
+      Seed(dir);
+      const Files before = Snapshot(dir);
+      auto posix = NewPosixFileSystem();
+      bool failed = false;
+      {
+        FaultyFileSystem faulty(*posix);
+        if (errno_or_kill == 0)
+          faulty.StopAt(n, [] { throw Killed{}; });
+        else
+          faulty.FailAt(n, errno_or_kill);
+        JournaledFileSystem fs(faulty, dir / kJournalFileName, 0);
+        try {
+          Batch(fs, dir);
+        } catch (const Killed&) {
+          failed = true;
+        } catch (const FatalError&) {
+          failed = true;
+          fs.Rollback();
+          const Files rolled_back = Snapshot(dir);
+          if (rolled_back != kAfter) EXPECT_EQ(rolled_back, before) << "rollback at " << n;
+        }
+      }
+      RecoverJournal(*posix, dir / kJournalFileName);
+      const Files after = Snapshot(dir);
+      // The commit's last steps (removing backups and the journal) may be
+      // the ones stopped: the batch has taken effect then.
+      if (after != kAfter) EXPECT_EQ(after, before) << "stop at " << n << " " << errno_or_kill;
+      if (!failed) EXPECT_EQ(after, kAfter);
+    }
+  }
+}
+
+TEST(JournalTest, LeftoverJournalCutShortIsPlayedBackAsFarAsItGoes) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.dat", "original");
+  auto posix = NewPosixFileSystem();
+  std::string journal;
+  {
+    FaultyFileSystem counting(*posix);
+    JournaledFileSystem fs(counting, dir / kJournalFileName, 0);
+    auto f = fs.Open(dir / "a.dat", OpenMode::kReadWrite);
+    f->WriteAt(0, "CHANGED!");
+    fs.Flush();
+    journal = ReadFileBytes(dir / kJournalFileName);
+  }
+  // Every cut of the journal: a whole entry is played back, a torn one is
+  // ignored (its change was not begun), garbage after it changes nothing.
+  for (size_t cut = 0; cut <= journal.size(); ++cut) {
+    WriteFileBytes(dir / "a.dat", "CHANGED!");
+    WriteFileBytes(dir / kJournalFileName, journal.substr(0, cut) + "garbage");
+    EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
+    const std::string a = ReadFileBytes(dir / "a.dat");
+    EXPECT_TRUE(a == "original" || (a == "CHANGED!" && cut < journal.size())) << cut;
+    EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
+  }
+  EXPECT_FALSE(RecoverJournal(*posix, dir / kJournalFileName));
+}
+
+}  // namespace
+}  // namespace vardolin

@@ -1,0 +1,174 @@
+// The message purge and the user base verification: old, read and
+// orphaned messages marked deleted; the packed user file built with every
+// read pointer moved past the headers the packing drops, and the MIT owner
+// and room occupant numbers of the file that goes with it.
+
+#include <string>
+
+#include "data/agent_mit.h"
+#include "data/coding.h"
+#include "data/julian.h"
+#include "data/message_base.h"
+#include "platform/checked.h"
+#include "vmnt/steps.h"
+
+namespace vardolin::vmnt {
+namespace {
+
+constexpr const char* kMitName = "vmit.dat";
+constexpr const char* kRoomName = "Vroom.dat";
+constexpr size_t kRoomSize = 60;
+constexpr int kRooms = 20;
+constexpr int kOccupants = 5;
+constexpr size_t kHandleOffset = 20;  // in the user record
+constexpr size_t kHandleWidth = 20;
+constexpr size_t kMitHandleOffset = 2;
+
+// Records of a file read whole; a short last record is dropped.
+std::vector<std::string> Records(FileSystem& fs, const std::string& path, size_t size) {
+  const std::string bytes = ReadWholeFile(fs, path);
+  std::vector<std::string> out;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) out.push_back(bytes.substr(at, size));
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& records) {
+  std::string out;
+  for (const std::string& r : records) out += r;
+  return out;
+}
+
+// The rooms after player p (numbered as the references stand now) left:
+// every occupant number of every record is moved, whatever the count says.
+void LeaveRooms(std::vector<std::string>& rooms, int16_t p) {
+  for (std::string& room : rooms) {
+    int16_t count = DecodeInt16(room, 0);
+    for (int i = 0; i < kOccupants; ++i) {
+      const size_t at = 2 + 2 * i;
+      const int16_t occupant = DecodeInt16(room, at);
+      if (occupant > p) {
+        EncodeInt16(&room, at, static_cast<int16_t>(occupant - 1));
+      } else if (occupant == p) {
+        EncodeInt16(&room, at, 0);
+        if (count > 0) --count;
+      }
+    }
+    EncodeInt16(&room, 0, count);
+  }
+}
+
+void LeaveMits(std::vector<std::string>& mits, int16_t p, std::string_view handle) {
+  for (std::string& rec : mits) {
+    MitRecord m = MitRecord::Decode(rec);
+    if (m.Owner == p && std::string_view(rec).substr(kMitHandleOffset, kHandleWidth) == handle) {
+      m.ReturnedFlag = kMitClosed;
+    } else if (m.Owner > p) {
+      --m.Owner;
+    } else {
+      continue;
+    }
+    m.Encode(&rec);
+  }
+}
+
+}  // namespace
+
+void PurgeMessages(VmntRun& run) {
+  FileSystem& fs = run.fs();
+  RecordFile heads(fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
+  run.MsgHeadCount = heads.Count();
+  for (int64_t h = 1; h <= run.MsgHeadCount; ++h) {
+    heads.Read(h);
+    MessageHeader m = MessageHeader::Decode(heads.buffer());
+    if (m.MsgStatus == kMsgDeleted) continue;
+    // Ages in true days, also across a year end.
+    const int64_t age = DaysBetween(m.MsgDate, run.Today);
+    const bool old = age > 20;
+    const bool read_and_old = m.ReadFlag == 1 && age > 5;
+    const bool nobody = m.ToUser < 1 || m.ToUser > run.UserCount;
+    if (!old && !read_and_old && !nobody) continue;
+    EncodeInt16(&heads.buffer(), 41, kMsgDeleted);
+    heads.Write(h);
+    run.deletion_list.push_back(static_cast<int32_t>(h));
+  }
+  CloseAll(run);
+}
+
+void VerifyUserBase(VmntRun& run) {
+  run.CurrentModule = "Sub-VerifyUserBase";
+  Heading(run, "Verifying User base relationships ...", true);
+  FileSystem& fs = run.fs();
+  VmntRun::PackedFiles& packed = run.packed;
+  packed = {};
+  std::vector<std::string> users = Records(fs, UserRecord::kFileName, UserRecord::kRecordSize);
+  const std::vector<std::string> heads =
+      Records(fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
+  const std::vector<std::string> texts =
+      Records(fs, run.DataPath + MessageText::kFileName, MessageText::kRecordSize);
+  run.MsgHeadCount = static_cast<int64_t>(heads.size());
+
+  // Who stays, and their numbers in the packed file.
+  int16_t copied = 0;
+  for (const std::string& rec : users) {
+    const bool stays = rec[kUserStatusOffset] == UserRecord::kStatusActive;
+    packed.new_user.push_back(stays ? ++copied : 0);
+  }
+  PlanMessagePacking(run, heads, texts);
+  // kept_up_to[h]: headers 1..h that the packing keeps.
+  std::vector<int32_t> kept_up_to(heads.size() + 1, 0);
+  for (size_t h = 1; h <= heads.size(); ++h)
+    kept_up_to[h] = kept_up_to[h - 1] + (packed.new_header[h - 1] != 0 ? 1 : 0);
+
+  std::vector<std::string> mits;
+  const bool has_mits = fs.Exists(kMitName);
+  if (has_mits) mits = Records(fs, kMitName, MitRecord::kRecordSize);
+  std::vector<std::string> rooms;
+  bool rooms_changed = false;
+  int16_t removed_so_far = 0;
+  for (size_t i = 0; i < users.size(); ++i) {
+    std::string& rec = users[i];
+    const int16_t u = static_cast<int16_t>(i + 1);
+    UserRecord user = UserRecord::Decode(rec);
+    int32_t read = user.LastReadMsg;
+    if (read < 1 || read > run.MsgHeadCount) read = 1;
+    if (packed.new_user[i] != 0) {
+      // Every header the packing drops below the pointer counts, also the
+      // ones deleted before this run.
+      read = static_cast<size_t>(read) < kept_up_to.size() ? kept_up_to[static_cast<size_t>(read)] : 0;
+      if (read < 1) read = 1;
+      EncodeInt16(&rec, kLastReadMsgOffset, static_cast<int16_t>(read));
+      packed.users += rec;
+      continue;
+    }
+    const int16_t p = static_cast<int16_t>(u - removed_so_far);
+    LeaveMits(mits, p, std::string_view(rec).substr(kHandleOffset, kHandleWidth));
+    if (!rooms_changed) {
+      rooms = Records(fs, kRoomName, kRoomSize);
+      if (rooms.size() > static_cast<size_t>(kRooms)) rooms.resize(kRooms);
+      if (rooms.empty()) {
+        std::string blank(kRoomSize, ' ');
+        for (size_t at = 0; at < 24; ++at) blank[at] = '\0';
+        rooms.assign(kRooms, blank);
+      }
+      rooms_changed = true;
+    }
+    LeaveRooms(rooms, p);
+    ++removed_so_far;
+  }
+  if (removed_so_far > 0) {
+    if (has_mits) packed.mit = Join(mits);
+    // Records beyond the twentieth are not the game's; they stay as they were.
+    std::string all = ReadWholeFile(fs, kRoomName);
+    const std::string changed = Join(rooms);
+    if (all.size() > changed.size()) {
+      all.replace(0, changed.size(), changed);
+    } else {
+      all = changed;
+    }
+    packed.rooms = all;
+  }
+  Show(run, " OK.");
+  CloseAll(run);
+}
+
+}  // namespace vardolin::vmnt

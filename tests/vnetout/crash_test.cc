@@ -1,0 +1,153 @@
+// Exactly once under a kill or a failing disk: vnetout stopped at every
+// file operation of a small run (killed, with the write in hand cut in
+// half, or the operation failing with ENOSPC or EIO), then run again to
+// its end, leaves packets, attaches and transit file as one run without
+// faults leaves them: no group copied twice, none lost.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/faulty_file_system.h"
+#include "tests/vnetout/network_fixture.h"
+#include "transit/archive.h"
+#include "vnetout/vnetout.h"
+
+namespace vardolin::vnetout_test {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+// Every file of the realm but the logs; a compressed packet by what it
+// holds (an archive also holds the time its packet was written).
+Files Snapshot(const std::string& dir, const std::string& scratch) {
+  Files files;
+  auto fs = NewPosixFileSystem();
+  auto runner = NewPosixProcessRunner();
+  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = stdfs::relative(e.path(), dir).string();
+    if (name == "VNet.Log" || name == "Verr.log" || name == "vardolin.lck") continue;
+    std::string bytes = ReadFileBytes(e.path().string());
+    if (DetectArchive(bytes.substr(0, 3)) != ArchiveType::kNone) {
+      stdfs::remove_all(scratch);
+      stdfs::create_directories(scratch);
+      const std::string copy = scratch + "/" + e.path().filename().string();
+      WriteFileBytes(copy, bytes);
+      UnpackPacket(*fs, *runner, copy, "01", NetIdMatch::kExact, scratch + "/work/");
+      bytes = "unpacked:" + ReadFileBytes(copy);
+    }
+    files[name] = bytes;
+  }
+  return files;
+}
+
+std::string Differences(const Files& got, const Files& want) {
+  std::string out;
+  for (const auto& [name, bytes] : got)
+    if (!want.count(name) || want.at(name) != bytes) out += " " + name;
+  for (const auto& [name, bytes] : want)
+    if (!got.count(name)) out += " -" + name;
+  return out;
+}
+
+void CopyRealm(const std::string& from, const std::string& to) {
+  stdfs::remove_all(to);
+  stdfs::copy(from, to, stdfs::copy_options::recursive);
+}
+
+struct Outcome {
+  int status = -1;
+  int64_t operations = 0;
+};
+
+Outcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(dir);
+  auto posix = NewPosixFileSystem();
+  FaultyFileSystem fs(*posix);
+  if (fail_at > 0) fs.FailAt(fail_at, err);
+  testing::FakeConsole console;
+  testing::FakeKeyboard keyboard;
+  testing::FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+  auto processes = NewPosixProcessRunner();
+  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
+  Outcome out;
+  out.status = vnetout::Run({}, platform);
+  out.operations = fs.operations();
+  stdfs::current_path(cwd);
+  return out;
+}
+
+int KilledIn(const std::string& dir, int64_t n) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(100);
+    auto posix = NewPosixFileSystem();
+    FaultyFileSystem fs(*posix);
+    fs.StopAt(n, [] { _exit(137); });
+    testing::FakeConsole console;
+    testing::FakeKeyboard keyboard;
+    testing::FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+    auto processes = NewPosixProcessRunner();
+    Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
+    _exit(vnetout::Run({}, platform));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class VnetoutCrash : public NetworkTest {
+ protected:
+  // Groups for three neighbours, the hub's packet (compressed when
+  // `archiver`) already standing from an earlier run.
+  void CheckEveryStop(const std::string& archiver) {
+    if (!archiver.empty()) WriteNodeList({{"1:100/100", "archiver=" + archiver}});
+    MakeRealm("leaf1");
+    Missive("leaf1", "1:100/100", "Earlier");
+    ASSERT_EQ(Out("leaf1").exit_code, 0);
+    for (int i = 1; i <= 4; ++i)
+      for (const char* to : {"1:100/100", "1:100/2", "1:100/3"})
+        Missive("leaf1", to, "Group " + std::to_string(i) + " for " + to);
+    const std::string fresh = Path("fresh"), clean = Path("clean"), run = Path("run");
+    const std::string scratch = Path("scratch");
+    CopyRealm(Path("leaf1"), fresh);
+    CopyRealm(fresh, clean);
+    const Outcome first = RunIn(clean);
+    ASSERT_EQ(first.status, 0);
+    const Files expected = Snapshot(clean, scratch);
+    ASSERT_EQ(Transit("clean"), Transit("fresh").substr(0, 84));
+
+    for (int64_t n = 1; n <= first.operations; ++n) {
+      for (int err : {0, ENOSPC, EIO}) {
+        CopyRealm(fresh, run);
+        if (err == 0) {
+          EXPECT_EQ(KilledIn(run, n), 137) << "kill at " << n;
+        } else {
+          EXPECT_EQ(RunIn(run, n, err).status, 1) << "error " << err << " at " << n;
+          EXPECT_TRUE(Contains(ReadFileBytes(run + "/Verr.log"),
+                               err == ENOSPC ? "Fatal error 61" : "Fatal error 57"))
+              << "error " << err << " at " << n;
+        }
+        EXPECT_EQ(RunIn(run).status, 0) << "rerun after " << err << " at " << n;
+        EXPECT_EQ(Differences(Snapshot(run, scratch), expected), "")
+            << "stop " << err << " at " << n;
+      }
+    }
+  }
+};
+
+TEST_F(VnetoutCrash, StopAtEveryFileOperationThenRerunCopiesEveryGroupOnce) {
+  CheckEveryStop("");
+}
+
+TEST_F(VnetoutCrash, CompressedPacketStoppedAnywhereHoldsEveryGroupOnce) {
+  CheckEveryStop("Z");
+}
+
+}  // namespace
+}  // namespace vardolin::vnetout_test
