@@ -74,6 +74,8 @@ int Run(Platform& platform) {
 
 int Run(const std::vector<std::string>& args, Platform& platform) {
   Console& console = *platform.console;
+  const std::string refused = FirstUnknownArgument(args, {});
+  if (!refused.empty()) return RefuseArgument(console, "upgrade", refused);
   switch (FindCommonOption(args)) {
     case CommonOption::kHelp:
       console.Print(
@@ -88,7 +90,8 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
           "  --version   the program and its version\n"
           "\n"
           "Exit status: 0 the program ended as planned (converted, declined or\n"
-          "stopped at a check), 1 a file could not be read or written.\n");
+          "stopped at a check), 1 a file could not be read or written, 2 an\n"
+          "argument it does not take.\n");
       console.Flush();
       return 0;
     case CommonOption::kVersion:

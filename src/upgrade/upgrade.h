@@ -14,8 +14,8 @@ namespace vardolin::upgrade {
 int Run(Platform& platform);
 
 // The program's command line: "--help" or "-h" shows the help, "--version"
-// the version, both without touching a file; other arguments are ignored,
-// as the program takes none, and the upgrade runs.
+// the version, both without touching a file; any other argument is
+// refused (exit status 2), as the program takes none.
 int Run(const std::vector<std::string>& args, Platform& platform);
 
 }  // namespace vardolin::upgrade
