@@ -77,18 +77,26 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
 
 TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
   TempDir dir;
+  // Normal colours and the cursor shown: what a program that sets no
+  // scroll region leaves.
+  const std::string colours_back = "\x1b[0m\x1b[?25h";
   struct Case {
     const char* what;
+    const char* program;
     std::vector<std::string> kit;  // vrealm new options
     std::vector<std::string> args;
     const char* kill_at;
     int status;
+    const char* region;  // the scroll region set, "" for none
   };
   const Case cases[] = {
-      {"normal end", {}, {}, "", 0},
-      {"designed stop", {"--version", "2.20"}, {}, "", 3},
-      {"fatal error", {}, {}, "", 1},
-      {"SIGTERM", {}, {"/D"}, "Delaying ... ", 128 + SIGTERM},
+      {"vnetout normal end", "vnetout", {}, {}, "", 0, "\x1b[3;40r"},
+      {"vnetout designed stop", "vnetout", {"--version", "2.20"}, {}, "", 3, "\x1b[3;40r"},
+      {"vnetout fatal error", "vnetout", {}, {}, "", 1, "\x1b[3;40r"},
+      {"vnetout SIGTERM", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGTERM, "\x1b[3;40r"},
+      {"vmnt normal end", "vmnt", {}, {}, "", 0, "\x1b[4;40r"},
+      {"vmnt SIGTERM", "vmnt", {}, {"/D5"}, "Pausing ...", 128 + SIGTERM, "\x1b[4;40r"},
+      {"upgrade stopped at its check", "upgrade", {}, {}, "", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,6 +104,10 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
     kit.insert(kit.end(), c.kit.begin(), c.kit.end());
     ASSERT_EQ(RunProgram("vrealm", kit, dir.path()).exit_code, 0);
     const std::string realm = dir / c.what;
+    // vmnt refuses a realm without players.
+    const std::vector<std::string> add = {"user", "add", realm, "--name",
+                                          "Ann Local", "--handle", "Ann"};
+    ASSERT_EQ(RunProgram("vrealm", add, dir.path()).exit_code, 0);
     if (c.status == 1) {
       fs::remove(realm + "/data/Vtransit.dat");
       fs::create_directory(realm + "/data/Vtransit.dat");
@@ -103,16 +115,22 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
     std::map<std::string, std::string> env = {{"TERM", "xterm"},
                                               {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
     if (*c.kill_at == '\0') env["VARDOLIN_NOPAUSE"] = "1";
-    const TerminalRun r = RunOnTerminal("vnetout", c.args, realm, env, c.kill_at);
+    const TerminalRun r = RunOnTerminal(c.program, c.args, realm, env, c.kill_at);
     EXPECT_EQ(r.status, c.status) << r.screen;
-    const size_t region = r.screen.find("\x1b[3;40r");
-    EXPECT_NE(region, std::string::npos) << r.screen;
-    EXPECT_EQ(r.screen.find("\x1b[3;24r"), std::string::npos);
+    size_t region = 0;
+    if (*c.region != '\0') {
+      region = r.screen.find(c.region);
+      EXPECT_NE(region, std::string::npos) << r.screen;
+    }
+    // No region of a 24- or 25-row screen, and none left set.
+    for (const char* fixed : {"\x1b[3;24r", "\x1b[4;22r"})
+      EXPECT_EQ(r.screen.find(fixed), std::string::npos) << r.screen;
+    const std::string& restore = *c.region != '\0' ? kRestore : colours_back;
     // Restored after the region was set, and nothing set after that.
-    const size_t restored = r.screen.rfind(kRestore);
+    const size_t restored = r.screen.rfind(restore);
     ASSERT_NE(restored, std::string::npos) << r.screen;
-    EXPECT_GT(restored, region);
-    EXPECT_EQ(r.screen.find('\x1b', restored + kRestore.size()), std::string::npos) << r.screen;
+    EXPECT_GE(restored, region);
+    EXPECT_EQ(r.screen.find('\x1b', restored + restore.size()), std::string::npos) << r.screen;
   }
 }
 
@@ -120,7 +138,7 @@ TEST(TerminalTest, DumbTerminalGetsNoEscapeSequence) {
   TempDir dir;
   ASSERT_EQ(RunProgram("vrealm", {"new", "realm", "--address", "1:100/1"}, dir.path()).exit_code,
             0);
-  for (const char* program : {"vnetout", "vnetin", "vmnt"}) {
+  for (const char* program : {"vnetout", "vnetin", "vmnt", "upgrade"}) {
     SCOPED_TRACE(program);
     const TerminalRun r =
         RunOnTerminal(program, {}, dir / "realm",
