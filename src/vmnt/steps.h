@@ -112,6 +112,13 @@ std::vector<std::string> TextLines(const std::string& text);
 // The trimmed path prefix of a configuration path field.
 std::string Prefix(const std::string& field);
 
+// index_packing.cc. Index entries of status 200 removed (at most 500 a
+// run), with every stored index record number renumbered.
+void PackIndexFile(VmntRun& run);
+// The new number of index record `ref` after the records `removed`
+// (ascending) left: 0 for a removed one.
+int64_t RenumberedIndexRef(const std::vector<int64_t>& removed, int64_t ref);
+
 // fatal_error.cc. The report in Verr.log, the notice and the wait.
 void ReportFatalError(VmntRun& run, int code);
 

@@ -36,7 +36,7 @@ void NetworkSteps(VmntRun& run) {
   NotBuiltYet(run, "Returning invasion forces");
   NotBuiltYet(run, "Self-correction request");
   NotBuiltYet(run, "MIT file packing");
-  NotBuiltYet(run, "Index file packing");
+  PackIndexFile(run);
   CloseAll(run);
 }
 
