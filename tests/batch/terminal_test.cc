@@ -1,6 +1,7 @@
 // The programs on a real terminal: the scroll region reaches the
 // terminal's own last row, and the terminal gets back its scroll region,
-// colours and cursor on every way out; TERM=dumb gets no escape sequence.
+// colours and cursor on every way out; grey on black is left to the
+// terminal's own colours; TERM=dumb gets no escape sequence.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -75,6 +77,30 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   return run;
 }
 
+// The parameters of each colour sequence (ESC [ ... m) on the screen.
+std::vector<std::vector<std::string>> ColourSequences(const std::string& screen) {
+  std::vector<std::vector<std::string>> sequences;
+  for (size_t at = screen.find("\x1b["); at != std::string::npos;
+       at = screen.find("\x1b[", at + 2)) {
+    const size_t end = screen.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || screen[end] != 'm') continue;
+    const std::string list = screen.substr(at + 2, end - at - 2);
+    std::vector<std::string> params;
+    for (size_t from = 0;;) {
+      const size_t semi = list.find(';', from);
+      params.push_back(list.substr(from, semi - from));
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+    sequences.push_back(params);
+  }
+  return sequences;
+}
+
+bool Has(const std::vector<std::string>& params, const char* param) {
+  return std::find(params.begin(), params.end(), param) != params.end();
+}
+
 TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
   TempDir dir;
   // Normal colours and the cursor shown: what a program that sets no
@@ -117,6 +143,15 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
     if (*c.kill_at == '\0') env["VARDOLIN_NOPAUSE"] = "1";
     const TerminalRun r = RunOnTerminal(c.program, c.args, realm, env, c.kill_at);
     EXPECT_EQ(r.status, c.status) << r.screen;
+    // Grey text and a black background are the terminal's own default
+    // colours, which a light terminal keeps: never forced as 37 (without
+    // bold, which makes it white) or 40.
+    const auto colours = ColourSequences(r.screen);
+    EXPECT_FALSE(colours.empty());
+    for (const std::vector<std::string>& params : colours) {
+      EXPECT_FALSE(Has(params, "40")) << ::testing::PrintToString(params);
+      EXPECT_FALSE(Has(params, "37") && !Has(params, "1")) << ::testing::PrintToString(params);
+    }
     size_t region = 0;
     if (*c.region != '\0') {
       region = r.screen.find(c.region);
