@@ -33,10 +33,10 @@ struct TerminalRun {
 };
 
 // Runs a program on a 40-row terminal. Once `kill_at` has appeared on the
-// screen, the program gets SIGTERM.
+// screen, the program gets `signal`.
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, std::map<std::string, std::string> env,
-                          const std::string& kill_at = "") {
+                          const std::string& kill_at = "", int signal = SIGTERM) {
   std::vector<std::string> argv_s = {BinPath(program)};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -66,7 +66,7 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
     if (n <= 0) break;  // EIO once the program and its terminal are gone
     run.screen.append(buf, static_cast<size_t>(n));
     if (!kill_at.empty() && !killed && run.screen.find(kill_at) != std::string::npos) {
-      kill(pid, SIGTERM);
+      kill(pid, signal);
       killed = true;
     }
   }
@@ -120,6 +120,7 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
       {"vnetout designed stop", "vnetout", {"--version", "2.20"}, {}, "", 3, "\x1b[3;40r"},
       {"vnetout fatal error", "vnetout", {}, {}, "", 1, "\x1b[3;40r"},
       {"vnetout SIGTERM", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGTERM, "\x1b[3;40r"},
+      {"vnetout SIGINT", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGINT, "\x1b[3;40r"},
       {"vmnt normal end", "vmnt", {}, {}, "", 0, "\x1b[4;40r"},
       {"vmnt SIGTERM", "vmnt", {}, {"/D5"}, "Pausing ...", 128 + SIGTERM, "\x1b[4;40r"},
       {"upgrade stopped at its check", "upgrade", {}, {}, "", 0, ""},
@@ -141,7 +142,9 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
     std::map<std::string, std::string> env = {{"TERM", "xterm"},
                                               {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
     if (*c.kill_at == '\0') env["VARDOLIN_NOPAUSE"] = "1";
-    const TerminalRun r = RunOnTerminal(c.program, c.args, realm, env, c.kill_at);
+    // A run that is killed ends by the signal it got.
+    const TerminalRun r =
+        RunOnTerminal(c.program, c.args, realm, env, c.kill_at, c.status - 128);
     EXPECT_EQ(r.status, c.status) << r.screen;
     // Grey text and a black background are the terminal's own default
     // colours, which a light terminal keeps: never forced as 37 (without
