@@ -98,6 +98,28 @@ TEST_F(OrdersTest, GoldSentAndCalledBack) {
   });
 }
 
+// Gold in hand goes into the vault, and a debt on one side is first covered
+// from the other; a purchase for nobody shows it alone.
+TEST_F(OrdersTest, GoldIsRatifiedBeforeATrade) {
+  auto ratified = [](const char* what, int hand, int vault, int hand_after, int vault_after) {
+    return OrderCase{what, kAgent,
+                     {"GoldInHand=" + std::to_string(hand), "GoldInVault=" + std::to_string(vault)},
+                     kWeaponsArmorPurchase, {"ItemClass=2", "Item=5", "ForWhom=3",
+                                             "AgentPassword=secret"},
+                     {"GoldInHand=" + std::to_string(hand_after),
+                      "GoldInVault=" + std::to_string(vault_after)},
+                     {}, {}};
+  };
+  Check({
+      ratified("hand into the vault", 40, 500, 0, 540),
+      ratified("hand covers a vault debt", 300, -100, 0, 200),
+      ratified("vault covers a hand debt, the rest stays in the vault", -100, 300, 0, 200),
+      ratified("vault too small for the hand debt", -500, 300, -200, 0),
+      ratified("debts on both sides stay", -100, -50, -100, -50),
+      ratified("an empty vault takes the hand", 100, 0, 0, 100),
+  });
+}
+
 TEST_F(OrdersTest, SoldiersArrive) {
   const int16_t kT11 = kInboundSoldierTransfer;
   Check({
