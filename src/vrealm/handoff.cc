@@ -29,6 +29,7 @@
 #include "transit/transit_header.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/realm_files.h"
 
 namespace vardolin::vrealm {
 
@@ -128,18 +129,6 @@ std::string FlowLinePath(std::string line) {
   if (!line.empty() && std::string("^#~-!@").find(line[0]) != std::string::npos)
     line.erase(0, 1);
   return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return out;
 }
 
 // "/a//b/./c/../d" as "/a/b/d".
@@ -290,7 +279,7 @@ class Flow {
   bool Listed(const std::string& dir, const std::string& node,
               const std::string& path) {
     for (const std::string& f : fs_.Find(dir, node + ".?lo"))
-      for (const std::string& line : Lines(ReadWholeFile(fs_, dir + f)))
+      for (const std::string& line : TextLines(ReadWholeFile(fs_, dir + f)))
         if (FlowLinePath(line) == path) return true;
     return false;
   }
@@ -325,7 +314,7 @@ class Handed {
     for (const std::string& dir : bso_) {
       const std::string d = WithSlash(dir);
       for (const std::string& f : fs_.Find(d, "*.?lo"))
-        for (const std::string& line : Lines(ReadWholeFile(fs_, d + f))) {
+        for (const std::string& line : TextLines(ReadWholeFile(fs_, d + f))) {
           // Only a path from the root names one file for certain.
           const std::string path = FlowLinePath(line);
           if (!path.empty() && path[0] == '/') copies_.push_back(Full(path));
