@@ -112,6 +112,11 @@ std::vector<std::string> TextLines(const std::string& text);
 // The trimmed path prefix of a configuration path field.
 std::string Prefix(const std::string& field);
 
+// returning_forces.cc. Overdue invasion forces home or camped, with their
+// letters, in one journaled batch; then finished MIT records removed.
+void ReturnInvasionForces(VmntRun& run);
+void PackMitFile(VmntRun& run);
+
 // index_packing.cc. Index entries of status 200 removed (at most 500 a
 // run), with every stored index record number renumbered.
 void PackIndexFile(VmntRun& run);

@@ -33,9 +33,9 @@ void NetworkSteps(VmntRun& run) {
   Pause(run);
   NotBuiltYet(run, "Recon requests");
   Pause(run);
-  NotBuiltYet(run, "Returning invasion forces");
+  ReturnInvasionForces(run);
   NotBuiltYet(run, "Self-correction request");
-  NotBuiltYet(run, "MIT file packing");
+  PackMitFile(run);
   PackIndexFile(run);
   CloseAll(run);
 }
