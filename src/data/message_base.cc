@@ -89,15 +89,21 @@ int32_t MessageBase::Post(const NewMessage& m) {
   headers_.Write(n);
   header_count_ = n;
 
+  // The lines in one write, each encoded over the buffer as the one before
+  // left it.
+  std::string lines;
+  int32_t at = text_count_;
   for (const std::string& line : m.Lines) {
     MessageText t;
     t.HeaderRec = n;
     t.LineText = line;
-    const int32_t at = CheckedAdd<int32_t>(text_count_, 1);
+    at = CheckedAdd<int32_t>(at, 1);
     t.Encode(&texts_.buffer());
-    texts_.Write(at);
-    text_count_ = at;
+    texts_.buffer().resize(texts_.record_length(), '\0');
+    lines += texts_.buffer();
   }
+  texts_.WriteRecords(text_count_ + 1, lines);
+  text_count_ = at;
   return n;
 }
 

@@ -175,7 +175,7 @@ TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
     out.resize(f.ReadAt(offset, out.data(), n));
     return out;
   };
-  EXPECT_EQ(read(*a, 2, 3), "234");  // the copy is made here
+  EXPECT_EQ(read(*a, 2, 3), "234");  // read alone: the copy is made at the next read
   auto b = fs_->Open(P("SHARED.DAT"), OpenMode::kReadWrite);
   auto log = fs_->Open(P("shared.dat"), OpenMode::kAppend);
   struct Step {

@@ -70,11 +70,13 @@ struct SharedContent {
   uint64_t version = NextVersion();
   int64_t size = 0;
   bool loaded = false;
+  bool probed = false;  // a first read was served on its own
   std::string bytes;  // the whole file, when loaded
 };
 
 // Reads are served from a copy of the file in memory, read in one go on the
-// first read (no system call per record). Every write is a system call that
+// second read (no system call per record; a first read alone, often of a
+// header, is read by itself). Every write is a system call that
 // has reached the file when WriteAt returns, and the copy follows it, so a
 // program killed between two writes loses nothing it wrote. The length is
 // taken once, at open, and kept by this process's own writes: the programs
@@ -90,9 +92,18 @@ class PosixFile : public File {
   size_t ReadAt(int64_t offset, char* buf, size_t n) override {
     SharedContent& c = *content_;
     if (offset < 0 || offset >= c.size || n == 0) return 0;
-    if (!c.loaded) Load();
     const size_t count =
         static_cast<size_t>(std::min<int64_t>(c.size - offset, static_cast<int64_t>(n)));
+    if (!c.loaded) {
+      // Many callers open a file only to look at its first bytes: a first
+      // read of part of it is read alone, a second one loads the file.
+      if (!c.probed && static_cast<int64_t>(count) < c.size) {
+        c.probed = true;
+        ReadFromFile(offset, buf, count);
+        return count;
+      }
+      Load();
+    }
     std::memcpy(buf, c.bytes.data() + offset, count);
     return count;
   }
@@ -149,20 +160,27 @@ class PosixFile : public File {
   // cannot read; the copy then waits for a handle that can.
   void Load() {
     SharedContent& c = *content_;
-    if (append_) ThrowErrno(EBADF, "read " + path_);
     std::string bytes(static_cast<size_t>(c.size), '\0');
+    ReadFromFile(0, bytes.data(), bytes.size());
+    c.bytes = std::move(bytes);
+    c.loaded = true;
+  }
+
+  // Fills buf with the n bytes at offset; what the file is shorter than
+  // its length said reads as zeros.
+  void ReadFromFile(int64_t offset, char* buf, size_t n) {
+    if (append_) ThrowErrno(EBADF, "read " + path_);
     size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t r = pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < n) {
+      ssize_t r = pread(fd_, buf + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
       if (r < 0) {
         if (errno == EINTR) continue;
         ThrowErrno(errno, "read " + path_);
       }
-      if (r == 0) break;  // shorter than its length said: the rest reads as zeros
+      if (r == 0) break;
       done += static_cast<size_t>(r);
     }
-    c.bytes = std::move(bytes);
-    c.loaded = true;
+    std::memset(buf + done, 0, n - done);
   }
 
   int fd_;

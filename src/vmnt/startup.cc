@@ -129,6 +129,7 @@ void StartUp(VmntRun& run) {
     run.console().PrintError("vmnt: warning: " + line + ".");
   OpenDataFiles(run);
   WriteLogHeader(run);
+  run.console().ClearScreen();
   CheckVersion(run);
   ShowTitle(run);
   CheckUserFile(run);

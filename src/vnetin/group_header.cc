@@ -183,14 +183,15 @@ void PassOn(VnetinRun& run) {
     h.Encode(&run.packet->buffer());
     run.packet->Write(run.R);
   }
-  run.transit->buffer() = run.packet->buffer();
-  AppendTransit(run);
+  // The group goes to the transit file in one write.
+  std::string records = run.packet->buffer();
   while (run.R + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, run.R + 1)) {
     ++run.R;
-    run.transit->buffer() = run.packet->buffer();
-    if (send_home) EncodeInt16(&run.transit->buffer(), 0, kWormResponse);
-    AppendTransit(run);
+    const size_t at = records.size();
+    records += run.packet->buffer();
+    if (send_home) EncodeInt16(&records, at, kWormResponse);
   }
+  AppendTransitRecords(run, records);
   MarkGroupProcessed(run);
   // A worm turned round is no longer passing through: a stage added to it
   // would read at home as a worm arriving, and be sent out again.
@@ -201,8 +202,12 @@ void PassOn(VnetinRun& run) {
 
 void MarkGroupProcessed(VnetinRun& run) {
   run.packet->Read(run.GroupHeaderRec);
-  EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
-  run.packet->Write(run.GroupHeaderRec);
+  // Marked already (a group passed on is marked as it is copied): the
+  // record on file is what the write would store.
+  if (!IsProcessed(run.packet->buffer())) {
+    EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
+    run.packet->Write(run.GroupHeaderRec);
+  }
   // The group and its mark are written: the batch may take effect here.
   run.fs.Checkpoint();
 }

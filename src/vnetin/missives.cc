@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "data/coding.h"
-#include "data/display.h"
 #include "data/message_base.h"
 #include "data/number_text.h"
 #include "vnetin/missive_record.h"
@@ -28,8 +27,8 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
   }
   int16_t found = 0;
   for (int n = 1; n <= run.UserCount && static_cast<size_t>(n) <= run.user_ids.size(); ++n) {
-    const std::string& handle = run.user_ids[n - 1].Handle;
-    if (handle == recipient || StripCodes(handle) == recipient) found = static_cast<int16_t>(n);
+    const UserIdentity& id = run.user_ids[n - 1];
+    if (id.Handle == recipient || id.PlainHandle == recipient) found = static_cast<int16_t>(n);
   }
   // Every record was compared: the buffer holds the last one.
   if (run.UserCount > 0) run.users->Read(run.UserCount);

@@ -36,6 +36,7 @@ inline constexpr const char* kBodySlotNames[7] = {"Body", "Head", "Ring", "Robe"
 struct UserIdentity {
   std::string UserName;  // trailing spaces removed
   std::string Handle;    // trailing spaces removed
+  std::string PlainHandle;  // Handle without its colour codes
   char UserStatus = ' ';
 };
 

@@ -2,6 +2,8 @@
 // and the user record in hand, reply addressing and appending to the local
 // transit file.
 
+#include <limits>
+
 #include "data/coding.h"
 #include "data/display.h"
 #include "platform/checked.h"
@@ -26,7 +28,9 @@ void Status(VnetinRun& run, std::string_view text) {
 void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u) {
   if (n < 1) return;
   if (static_cast<size_t>(n) > run.user_ids.size()) run.user_ids.resize(n);
-  run.user_ids[n - 1] = {TrimRight(u.UserName), TrimRight(u.Handle), u.UserStatus};
+  std::string handle = TrimRight(u.Handle);
+  std::string plain = StripCodes(handle);
+  run.user_ids[n - 1] = {TrimRight(u.UserName), std::move(handle), std::move(plain), u.UserStatus};
 }
 
 void GetUserrec(VnetinRun& run) {
@@ -89,7 +93,7 @@ void FindUserByHandle(VnetinRun& run, std::string_view handle) {
   run.CurrentModule = "FindUserByHandle";
   const std::string wanted = TrimRight(handle);
   ScanUsers(run, [&](const UserIdentity& u) {
-    return u.Handle == wanted || StripCodes(u.Handle) == wanted;
+    return u.Handle == wanted || u.PlainHandle == wanted;
   });
 }
 
@@ -104,6 +108,20 @@ void AppendTransit(VnetinRun& run) {
   int16_t n = CheckedAdd<int16_t>(run.TransitCount, 1);
   run.transit->Write(n);
   run.TransitCount = n;
+}
+
+void AppendTransitRecords(VnetinRun& run, std::string_view records) {
+  const size_t length = run.transit->record_length();
+  const auto count = static_cast<int64_t>(records.size() / length);
+  // What fits is written before the count overflows, as record by record.
+  const int64_t room = std::numeric_limits<int16_t>::max() - run.TransitCount;
+  if (count > room) {
+    run.transit->WriteRecords(run.TransitCount + 1, records.substr(0, static_cast<size_t>(room) * length));
+    run.TransitCount = std::numeric_limits<int16_t>::max();
+    CheckedAdd<int16_t>(run.TransitCount, 1);
+  }
+  run.transit->WriteRecords(run.TransitCount + 1, records);
+  run.TransitCount = static_cast<int16_t>(run.TransitCount + count);
 }
 
 void AppendGroupHeader(VnetinRun& run, TransitHeader header) {

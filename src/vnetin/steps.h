@@ -138,6 +138,9 @@ Record GetGameRec(VnetinRun& run, int64_t item) {
 void SetReturnAddress(VnetinRun& run, TransitHeader* header);
 // Appends the local transit file's buffer at TransitCount + 1.
 void AppendTransit(VnetinRun& run);
+// Appends whole records, back to back, in one write; the buffer ends
+// holding the last of them.
+void AppendTransitRecords(VnetinRun& run, std::string_view records);
 // Encodes a group header of this realm into the transit buffer (net id,
 // date and time of now, checksum) and appends it.
 void AppendGroupHeader(VnetinRun& run, TransitHeader header);

@@ -192,6 +192,55 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
   EXPECT_EQ(log[3], "     Removing Gone (Sir Gone) : Deleted by Sysop.");
 }
 
+TEST(VmntTransitCheck, GroupHeadersWithAMissingAddressAreMarked) {
+  struct Case {
+    const char* shows;
+    int16_t type;
+    NodeAddress origin, destination;
+    int16_t processed;
+    bool marked;
+  };
+  const std::vector<Case> cases = {
+      {"no origin", kGroupHeaderRecord, {0, 0, 0}, {1, 100, 2}, 0, true},
+      {"no destination", kGroupHeaderRecord, {1, 100, 1}, {0, 0, 0}, 0, true},
+      {"both addresses", kGroupHeaderRecord, {1, 100, 1}, {1, 100, 2}, 0, false},
+      {"a zero zone is still an address", kGroupHeaderRecord, {0, 100, 1}, {1, 0, 2}, 0, false},
+      {"a payload record is never looked at", 25, {0, 0, 0}, {0, 0, 0}, 0, false},
+      {"marked before: marked and logged again", kGroupHeaderRecord, {0, 0, 0}, {0, 0, 0}, 1,
+       true},
+  };
+  Realm realm;
+  realm.AddUser("Ann");
+  std::string file = Realm::TransitFileHeader();
+  std::string want = file;
+  std::vector<std::string> logged;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    TransitHeader h;
+    h.RecordType = cases[i].type;
+    h.Origin = cases[i].origin;
+    h.Destination = cases[i].destination;
+    h.Processed = cases[i].processed;
+    h.NetId = "01";
+    std::string rec(84, 'z');
+    h.Encode(&rec);
+    file += rec;
+    if (cases[i].marked) {
+      h.Processed = 1;
+      h.Encode(&rec);
+      logged.push_back("Transit header  " + std::to_string(i + 2) + "  marked as processed.");
+    }
+    want += rec;
+  }
+  realm.Write("data/Vtransit.dat", file);
+  ASSERT_EQ(realm.Run().exit_code, 0);
+  const std::string got = realm.Bytes("data/Vtransit.dat");
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(got.substr(84 * (i + 1), 84), want.substr(84 * (i + 1), 84)) << cases[i].shows;
+  const std::vector<std::string> log = realm.Lines("Vmnt.log");
+  EXPECT_TRUE(HasRun(log, logged)) << realm.Bytes("Vmnt.log");
+}
+
 TEST(VmntFrame, PlayerOnlineSkipsPackingAndLogStripping) {
   Realm realm;
   realm.AddUser("Ann", {"OnlineFlag=1"});

@@ -1,4 +1,4 @@
-// The README's first command: scripts/demo's day of a three-realm network,
+// The README's first command: scripts/demo's two days of a three-realm network,
 // run on the programs of this build.
 
 #include <gtest/gtest.h>
@@ -13,15 +13,35 @@
 namespace vardolin::vnetout_test {
 namespace {
 
-std::vector<std::string> AllLines(const std::string& realm_dir) {
-  std::vector<std::string> out;
+// The first N lines of a realm's message base.
+std::vector<std::string> FirstLines(const std::string& realm_dir, size_t n) {
+  std::vector<std::string> lines;
   for (const std::string& r :
        Records(realm_dir + "/data/vmsgtext.dat", MessageText::kRecordSize))
-    out.push_back(MessageText::Decode(r).LineText);
-  return out;
+    if (lines.size() < n) lines.push_back(MessageText::Decode(r).LineText);
+  return lines;
 }
 
-TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
+// What the demo shows of the invasion's road: held at the hub the day
+// before, fought at west, the soldiers home and the record closed.
+const char* const kInvasionRoad[] = {
+    "  queued at hub: Record 3: type 6 Invasion Orders (group 1)\n"
+    "  vnetout at hub, the same day: Invasion date has not yet been reached. Bypassing.\n",
+    "   Invasion force from Hub of Vardolin attacking Sir Bob.\n"
+    "   330  Soldiers stand ready to defend Sir Bob's Production!\n"
+    "   Invading forces were victorious!!! Production has suffered!!!\n"
+    "   the field battle ends with 268 invaders and 0 defenders left\n"
+    "   before: Sir Bob at west: soldiers 1000, production 100% (to 99%); "
+    "the castle at hub: soldiers 1000\n"
+    "   after:  Sir Bob at west: soldiers 1000, production 20% (to 5%); "
+    "the castle at hub: soldiers 668\n"
+    "   the invasion record at hub: 600 soldiers sent, closed\n",
+    "   from Production Control:\n",
+    "     A force of 268 soldiers returned today.",
+    "     268 soldiers have returned from the mission!\n",
+};
+
+TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
   if (!FileExists(testing::BinPath("vnetin"))) GTEST_SKIP() << "vnetin is not built";
   TempDir dir;
   const std::string script = std::filesystem::relative(
@@ -42,6 +62,15 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
                          "     after:  gold in vault 1050, food 4000, morale 0, production 100%\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("   vmnt:    Eric - Sending food to Castle West\n"), std::string::npos);
+    for (const char* shown : kInvasionRoad) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
+    // West's news announces the reset its sysop scheduled a week ahead.
+    EXPECT_NE(r.out.find("   vmnt: Reset due in 7 days ...\n"
+                         "   today's news starts: ^L^CAll the news that's fit to read for "
+                         "^WMar 5 1997!\n"
+                         "   today's news: ^H^WALL PLAYERS NOTE. A ^RRESET^W is scheduled "
+                         "for^Y 7 ^Wdays time!\n"),
+              std::string::npos)
+        << r.out;
     r_last = r.out;
   }
   // The bases as the day left them, before vmnt.
@@ -50,11 +79,13 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
                         "   Lady Alys\n   Castle East declares war on all realms!\n"),
             std::string::npos)
       << r_last;
-  // vmnt's purge takes the declaration to every realm at its first run.
-  EXPECT_EQ(AllLines(demo + "/west"),
+  // vmnt's purge takes the declaration to every realm at its first run;
+  // the raid's letters come after what is left.
+  EXPECT_EQ(FirstLines(demo + "/west", 4),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys"}));
-  EXPECT_TRUE(AllLines(demo + "/hub").empty());
+                                      "Shall we trade grain?", "Lady Alys",
+                                      "My Lord! My Lord!"}));
+  EXPECT_EQ(FirstLines(demo + "/hub", 1), std::vector<std::string>{"Lady Alys,"});
   // The worm passed the hub once on its way to west and came home.
   const std::string report =
       "== The worm report at east (east/data/VWORM.RPT)\n"
@@ -70,7 +101,7 @@ TEST(DemoTest, MissiveAndDeclarationCrossTheNetwork) {
   }
 }
 
-// The same day carried by binkd on 127.0.0.1 instead of the loopback mailer.
+// The same two days carried by binkd on 127.0.0.1 instead of the loopback mailer.
 TEST(DemoTest, TheDayOverBinkd) {
   if (!FileExists(testing::BinPath("vnetin"))) GTEST_SKIP() << "vnetin is not built";
   TempDir dir;
@@ -83,9 +114,11 @@ TEST(DemoTest, TheDayOverBinkd) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("  binkd delivered west/inbound/VN001003.01A\n"), std::string::npos)
       << r.out;
-  EXPECT_EQ(AllLines(demo + "/west"),
+  EXPECT_EQ(FirstLines(demo + "/west", 4),
             (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys"}));
+                                      "Shall we trade grain?", "Lady Alys",
+                                      "My Lord! My Lord!"}));
+  for (const char* shown : kInvasionRoad) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
   for (const char* realm : {"hub", "east", "west"}) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;

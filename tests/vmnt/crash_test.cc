@@ -1,0 +1,143 @@
+// The text files a run rewrites whole (the news files, the logs it strips,
+// the visitor's book) under a kill or a full disk at every file operation
+// of a run: each holds its old bytes or its new bytes, never neither and
+// never a mix.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "data/coding.h"
+#include "platform/faulty_file_system.h"
+#include "tests/vmnt/realm.h"
+#include "vmnt/vmnt.h"
+
+namespace vardolin::testing {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The rewritten files, by the names the realm kit and the programs give
+// them. Vmnt.log is left out: a stopped run's own lines stay in it.
+const std::vector<std::string> kRewritten = {
+    "data/vnewst.vdi", "data/vnewsy.vdi", "VNet.Log", "Verr.log", "data/vplay.log",
+    "Vvisit.dat"};
+
+Platform Fake(FaultyFileSystem& fs, FakeConsole& console, FakeKeyboard& keyboard,
+              FixedClock& clock, ProcessRunner& processes) {
+  return Platform{&fs, &console, &keyboard, &clock, &processes};
+}
+
+// One run in `dir` through the fault injector: its exit status and the
+// file operations it made.
+std::pair<int, int64_t> RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
+  const stdfs::path cwd = stdfs::current_path();
+  stdfs::current_path(dir);
+  auto posix = NewPosixFileSystem();
+  FaultyFileSystem fs(*posix);
+  if (fail_at > 0) fs.FailAt(fail_at, err);
+  FakeConsole console;
+  FakeKeyboard keyboard;
+  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+  auto processes = NewPosixProcessRunner();
+  Platform platform = Fake(fs, console, keyboard, clock, *processes);
+  const int status = vmnt::Run({}, platform);
+  stdfs::current_path(cwd);
+  return {status, fs.operations()};
+}
+
+// The same, killed at operation `n`: the exit status of the child.
+int KilledIn(const std::string& dir, int64_t n) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(100);
+    auto posix = NewPosixFileSystem();
+    FaultyFileSystem fs(*posix);
+    fs.StopAt(n, [] { _exit(137); });
+    FakeConsole console;
+    FakeKeyboard keyboard;
+    FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+    auto processes = NewPosixProcessRunner();
+    Platform platform = Fake(fs, console, keyboard, clock, *processes);
+    _exit(vmnt::Run({}, platform));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Header(const std::string& date) {
+  return "\xFE\xFE\xFE VNETIN v2.21 \xFE\xFE\xFE LogDate " + date + " at 10:00:00.\r\n";
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const std::string& name : kRewritten) {
+    const std::string path = dir + name;
+    out.push_back(FileExists(path) ? ReadFileBytes(path) : "<missing>");
+  }
+  return out;
+}
+
+TEST(VmntCrash, RewrittenFilesHoldTheirOldOrNewBytesAfterAStopAnywhere) {
+  Realm realm({"--config", "LogKeepDays=7"});
+  realm.AddUser("Ann");
+  const std::string log = Header("02-01-1997") + "a month old\r\n" + Header("03-04-1997") +
+                          "yesterday\r\n";
+  realm.Write("VNet.Log", log);
+  realm.Write("Verr.log", log);
+  realm.Write("data/vplay.log", log);
+  realm.Write("data/vnewst.vdi", "today's news\r\n");
+  realm.Write("data/vnewsy.vdi", "yesterday's news\r\n");
+  std::string book;
+  for (int i = 0; i < 12; ++i) {
+    std::string rec(84, ' ');
+    EncodeInt32(&rec, 2, i % 2 ? kToday : 1997001);
+    rec.replace(6, 9, "comment " + std::to_string(i % 10));
+    book += rec;
+  }
+  realm.Write("Vvisit.dat", book);
+  const std::string fresh = realm.Path();
+  const std::vector<std::string> old_files = Files(fresh);
+
+  TempDir work;
+  const std::string clean = work / "clean/";
+  stdfs::copy(fresh, clean, stdfs::copy_options::recursive);
+  const auto [status, operations] = RunIn(clean);
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> new_files = Files(clean);
+  for (size_t f = 0; f < kRewritten.size(); ++f)
+    ASSERT_NE(new_files[f], old_files[f]) << kRewritten[f] << " is not rewritten";
+
+  const std::string run = work / "run/";
+  for (int64_t n = 1; n <= operations; ++n) {
+    for (int err : {0, ENOSPC}) {
+      stdfs::remove_all(run);
+      stdfs::copy(fresh, run, stdfs::copy_options::recursive);
+      if (err == 0) {
+        EXPECT_EQ(KilledIn(run, n), 137) << "kill at " << n;
+      } else {
+        EXPECT_EQ(RunIn(run, n, err).first, 1) << "full disk at " << n;
+      }
+      const std::vector<std::string> now = Files(run);
+      for (size_t f = 0; f < kRewritten.size(); ++f) {
+        // A full disk's report is appended to the error log after its
+        // text, old or new.
+        const bool report = err != 0 && kRewritten[f] == "Verr.log";
+        auto is = [&](const std::string& want) {
+          return report ? now[f].rfind(want, 0) == 0 : now[f] == want;
+        };
+        EXPECT_TRUE(is(old_files[f]) || is(new_files[f]))
+            << kRewritten[f] << " after a stop " << err << " at " << n << ":\n"
+            << now[f];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vardolin::testing
