@@ -402,6 +402,34 @@ TEST(ArchiveTest, FailureWhileReplacingLeavesTheArchive) {
   EXPECT_EQ(ReadFileBytes(path), archive);
 }
 
+// A run killed while it wrote a temporary file leaves it behind: it never
+// blocks unpacking or compressing that packet later, and is gone after.
+TEST(ArchiveTest, TemporaryFileOfAKilledRunIsNoObstacle) {
+  auto real = NewPosixProcessRunner();
+  if (!real->Available("zip")) GTEST_SKIP() << "zip not installed";
+  TempDir dir;
+  auto fs = NewPosixFileSystem();
+  const std::string path = dir / "VN001012.01C";
+  const std::string leftover = dir / "~VN001012.01C";
+  const std::string packet = PacketBytes();
+
+  WriteFileBytes(path, ZipOf({{"VN001012.01C", packet}}));
+  WriteFileBytes(leftover, "PK\x03\x04 half an archive, longer than the packet" + packet);
+  FakeRunner runner;
+  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w").status,
+            UnpackStatus::kUnpacked);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_EQ(ReadFileBytes(path), packet);
+
+  WriteFileBytes(leftover, "PK\x03\x04 half an archive");
+  const CompressResult c = CompressPacket(*fs, *real, path, ArchiveType::kZip);
+  EXPECT_TRUE(c.ok) << c.message;
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w").status,
+            UnpackStatus::kUnpacked);
+  EXPECT_EQ(ReadFileBytes(path), packet);
+}
+
 // Of an ARJ member only the bytes its header describes are taken, and
 // only a member whose header calls it a plain file.
 TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {

@@ -3,6 +3,7 @@
 // the handled packets and the normal end.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,18 @@ std::string ArchiveWorkDir(VnetinRun& run) {
   return Trim(run.config.WorkPath) + "vnetin.arc";
 }
 
-bool CheckPacket(VnetinRun& run, const std::string& full) {
+UnpackResult Unpack(VnetinRun& run, const std::string& full) {
+  return UnpackPacket(run.fs, run.processes, full, run.NetId, NetIdMatch::kIgnoreCase,
+                      ArchiveWorkDir(run));
+}
+
+// Checks the packet, or shows what a look-ahead found when it checked it.
+bool CheckPacket(VnetinRun& run, const std::string& full,
+                 std::optional<UnpackResult>* known) {
   Console& c = run.console;
   c.PrintLine("   Checking for compression scheme ...");
-  UnpackResult u = UnpackPacket(run.fs, run.processes, full, run.NetId,
-                                NetIdMatch::kIgnoreCase, ArchiveWorkDir(run));
+  const UnpackResult u = known->has_value() ? **known : Unpack(run, full);
+  known->reset();
   if (u.type == ArchiveType::kNone) {
     if (u.status == UnpackStatus::kTooLarge) {
       ReportNotTaken(run, "   " + full + " is " + u.message + " - bypassed.");
@@ -121,14 +129,30 @@ std::vector<std::string> PacketsAtStart(VnetinRun& run) {
 // where they are, and ten of them must not shut out every packet behind
 // them. Names after the last place are not touched by this pass.
 std::vector<std::string> ValidPackets(VnetinRun& run, const std::vector<std::string>& names,
+                                      std::vector<std::optional<UnpackResult>>* known,
                                       size_t* next) {
   run.CurrentModule = "ScanInbound";
   std::vector<std::string> valid;
   while (*next < names.size() && valid.size() < kMaxPacketsPerPass) {
-    const std::string full = run.InboundPath + names[(*next)++];
-    if (CheckPacket(run, full)) valid.push_back(full);
+    const size_t i = (*next)++;
+    const std::string full = run.InboundPath + names[i];
+    if (CheckPacket(run, full, &(*known)[i])) valid.push_back(full);
   }
   return valid;
+}
+
+// Whether a valid packet is left from `next` on, checked without a line:
+// after a full pass, files that cannot be taken start no pass of their
+// own, and a run that finds ten packets looks as a run of one pass. The
+// results are kept for the pass that shows them.
+bool ValidPacketLeft(VnetinRun& run, const std::vector<std::string>& names,
+                     std::vector<std::optional<UnpackResult>>* known, size_t next) {
+  run.CurrentModule = "ScanInbound";
+  for (size_t i = next; i < names.size(); ++i) {
+    (*known)[i] = Unpack(run, run.InboundPath + names[i]);
+    if ((*known)[i]->valid()) return true;
+  }
+  return false;
 }
 
 // Whether the packet has been walked to its end (and may be deleted).
@@ -202,14 +226,15 @@ void ProcessInbound(VnetinRun& run) {
 
   RecoverWorkNames(run);
   const std::vector<std::string> names = PacketsAtStart(run);
+  std::vector<std::optional<UnpackResult>> known(names.size());
   size_t next = 0;
   for (bool first = true;; first = false) {
     if (!first) {
-      run.CurrentModule = "ScanInbound";
+      if (!ValidPacketLeft(run, names, &known, next)) break;
       run.console.PrintLine(scanning);
       Log(run, scanning);
     }
-    const std::vector<std::string> valid = ValidPackets(run, names, &next);
+    const std::vector<std::string> valid = ValidPackets(run, names, &known, &next);
     // The packets are unpacked and checked: that stands, whatever the
     // groups do.
     run.fs.Commit();
@@ -222,11 +247,11 @@ void ProcessInbound(VnetinRun& run) {
     const std::string inbound_dir = PrefixDirectory(run.InboundPath);
     if (first && !inbound_dir.empty() && !run.fs.DirectoryExists(inbound_dir))
       Log(run, "   Warning : The inbound directory " + inbound_dir + " does not exist.");
+    // Only the first pass can find none: a later one starts for a valid
+    // packet.
     if (valid.empty()) {
-      if (first) {
-        Log(run, "No inbounds to process this run.");
-        run.console.PrintLine("   No Inbounds to process. Terminating.");
-      }
+      Log(run, "No inbounds to process this run.");
+      run.console.PrintLine("   No Inbounds to process. Terminating.");
       break;
     }
     std::vector<std::string> walked;
@@ -240,7 +265,6 @@ void ProcessInbound(VnetinRun& run) {
       run.fs.Remove(full);
       Log(run, "Inbound " + full + " deleted.");
     }
-    if (next >= names.size()) break;
   }
   NormalEnd(run);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "data/coding.h"
@@ -79,6 +80,40 @@ TEST(VnetinScan, MaskSelectsThisNetworksPacketsAndTakesThemTenAPass) {
                                          "   There are 1 records to process.",
                                          "Processing Inbound File : inbound/vn000002.01a"}))
       << r.out;
+}
+
+// Ten packets fill one pass: files behind them that cannot be taken start
+// no second pass, so the run looks, on the screen and in the log, as the
+// run of the ten alone; the next run reports them.
+TEST(VnetinScan, TenPacketsAndFilesThatCannotBeTakenMakeOnePass) {
+  const auto start = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  auto write = [&](Network& net, int i, const std::string& bytes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "inbound/vn%06d.01a", i);
+    WriteFileBytes(net.A(name), bytes);
+    std::filesystem::last_write_time(net.A(name), start + std::chrono::seconds(i));
+  };
+  Network alone;
+  Network with_others;
+  for (Network* net : {&alone, &with_others})
+    for (int i = 1; i <= 10; ++i) write(*net, i, FileHeader());
+  write(with_others, 11, FileHeader("02"));
+  write(with_others, 12, ZipOf({{"readme.txt", "hello"}}));
+
+  const RunResult want = alone.RunA();
+  const RunResult r = with_others.RunA();
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out, want.out);
+  EXPECT_EQ(with_others.LogLines(), alone.LogLines());
+  EXPECT_EQ(InboundNames(with_others),
+            (std::vector<std::string>{"vn000011.01a", "vn000012.01a"}));
+
+  with_others.RunA();
+  EXPECT_TRUE(HasRun(with_others.LogLines(),
+                     {"   inbound/vn000011.01a is a Transit for Net Id 02.",
+                      "   inbound/vn000012.01a could not be unpacked (the archive held no "
+                      "packet of that name) - bypassed.",
+                      "   0 file(s) found in inbound directory."}));
 }
 
 // A mailer stores a second file of a name already in the inbound
