@@ -9,6 +9,7 @@
 #include "data/game_data.h"
 #include "data/number_text.h"
 #include "platform/checked.h"
+#include "platform/clock.h"
 #include "vnetin/agent_status_report.h"
 #include "vnetin/castle_services.h"
 #include "vnetin/returned_messages.h"
@@ -185,6 +186,10 @@ void CovertOperations(VnetinRun& run) {
   double chance = 50.0 + 10.0 * operative_type - static_cast<double>(monsters);
   chance = std::nearbyint(chance - target.Soldiers / 100.0);
   chance -= target.Level;
+  // Seeded from the clock here: unseeded, every run would make the same
+  // first draw, and an operation's outcome could be foreseen.
+  const DateTime now = run.clock.Now();
+  run.random.Seed(now.hour * 3600 + now.minute * 60 + now.second);
   const double draw = std::nearbyint(1 + 99 * run.random.Next());
 
   if (draw > chance) {

@@ -150,8 +150,12 @@ void SoldierArrival(VnetinRun& run, SoldierMode mode, int32_t soldiers, int16_t 
     const Issue issue = StandardIssue(run);
     const int64_t each = issue.weapon_price + issue.armour_price;
     const int64_t gold = int64_t{u.GoldInVault} + u.GoldInHand;
-    // As many as the gold can equip.
-    if (each > 0 && n * each > gold) n = gold < 0 ? 0 : std::min(n, gold / each);
+    // As many as the gold can equip; a castle in debt equips none, even
+    // with an issue that costs nothing.
+    if (gold < 0)
+      n = 0;
+    else if (each > 0 && n * each > gold)
+      n = std::min(n, gold / each);
     cost = n * each;
     if (n == 0) {
       if (mode == SoldierMode::kSent) {

@@ -1,6 +1,6 @@
 // The owner's directives for his castle's economy: the soldiers' food
 // ration, a daily food delivery to another realm, and production raised
-// with gold or lowered for gold.
+// with gold or lowered for gold sent home.
 
 #include <algorithm>
 
@@ -46,7 +46,7 @@ void FoodDistributionDirective(VnetinRun& run) {
   const NodeAddress realm{DecodeInt16(rec, 10), DecodeInt16(rec, 12), DecodeInt16(rec, 14)};
   const std::string realm_name = Trim(DecodeText(rec, 16, 30));
   if (!HaveCurrentAgent(run)) {
-    // The order carries no gold: none is said to come back.
+    // The order carries no gold: the letter tells of 0gp sent back.
     ReturnMessage(run, 67);
     return;
   }
@@ -112,11 +112,14 @@ void FoodProductionDecrease(VnetinRun& run) {
   // Production never goes below 0.
   const int64_t cut = std::clamp<int64_t>(std::min(wanted, largest), 0,
                                           std::max<int16_t>(u.DestProd, 0));
+  const int32_t given = CheckedCast<int32_t>(int64_t{u.LandTitles} * 5 * cut);
   v.value[0] = CheckedCast<int32_t>(cut);
-  v.value[3] = CheckedCast<int32_t>(int64_t{u.LandTitles} * 5 * cut);
+  v.value[3] = given;
   u.DestProd = CheckedCast<int16_t>(u.DestProd - cut);
   SaveGameUser(run);
   ReturnMessage(run, 66, v);
+  // The letter tells the owner the gold is on its way: it is.
+  if (given > 0) GoldShipment(run, given);
 }
 
 }  // namespace vardolin::vnetin

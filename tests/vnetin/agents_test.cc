@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/random.h"
+
 #include "tests/vnetin/castle.h"
 
 namespace vardolin::testing {
@@ -170,6 +174,43 @@ TEST_F(AgentsTest, CovertOperations) {
     if (!c.gold_back.empty()) {
       EXPECT_EQ(std::to_string(DecodeInt32(returns[0].records.at(0), 10)), c.gold_back);
     }
+  }
+}
+
+// The operative gets in when the draw is at most the chance: 50 + 10 x 3
+// less the monsters less 350 soldiers / 100, rounded halves to even (6
+// monsters: 70.5 gives 70; 7 monsters: 69.5 gives 70 too), less the level.
+// The draw is the first of the generator seeded with the
+// fixed clock's seconds of the day, so a rerun at the same moment gives the
+// same outcome.
+TEST_F(AgentsTest, CovertOperationSucceedsUpToItsChance) {
+  Random random;
+  random.Seed(14 * 3600 + 35 * 60);
+  const int draw = static_cast<int>(std::nearbyint(1 + 99 * random.Next()));
+  ASSERT_LT(draw, 70);
+  const struct {
+    const char* what;
+    int monsters, level;
+    bool caught;
+  } cases[] = {
+      {"chance equals the draw", 6, 70 - draw, false},
+      {"chance one below the draw", 6, 71 - draw, true},
+      {"one monster more rounds to the same", 7, 70 - draw, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    AddAgent();
+    net().AddUser("a", {"--name", "Zed Local", "--handle", "Zed", "--set", "Soldiers=350", "--set",
+                        "RoomMonster4=" + std::to_string(c.monsters), "--set",
+                        "Level=" + std::to_string(c.level)});
+    Send(kCovertOperations, {"TargetHandle=Zed", "OperativeType=3", "AgentPassword=SECRET"});
+    const std::vector<std::string> texts = ReplyTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find("I N T E L L I G E N C E") != std::string::npos, !c.caught)
+        << texts[0];
+    EXPECT_EQ(texts[0].find("swinging") != std::string::npos, c.caught) << texts[0];
+    EXPECT_EQ(net().Messages().size(), c.caught ? 1u : 0u);
   }
 }
 

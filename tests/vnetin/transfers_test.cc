@@ -118,6 +118,11 @@ TEST_F(OrdersTest, SoldiersArrive) {
       {"none can be re-equipped", kAgent, {"SoldierWeapon=10"}, kT11,
        {"Soldiers=10", "SoldierWeapon=1"}, {"Soldiers=0", "GoldInVault=1125"},
        {"couldn't afford the cost of equipping the 10"}, {}},
+      // Even Fist and Chest Hair need a castle out of debt: the sale of the
+      // old weapons (1125) leaves it at -875.
+      {"in debt: none re-equipped", kAgent, {"GoldInVault=-2000", "Barracks=1"}, kT11,
+       {"Soldiers=10", "SoldierWeapon=1"}, {"Soldiers=0", "GoldInVault=-875"},
+       {"couldn't afford the cost of equipping the 10"}, {}},
       {"no castle here: lost", kNobody, {}, kT11, {"Soldiers=10"}, {},
        {"Sorry, but your attempt to fortify a castle on|Alpha Realm"}, {}},
       {"barracks received", kAgent, {"Barracks=1", "Soldiers=20"}, kIncomingBarracksTransfer,
@@ -317,12 +322,12 @@ TEST_F(OrdersTest, FoodAndProductionDirectives) {
        {"^" + E + "Your 500gp has been returned to you!"}, {"7 Gold=500"}},
       {"production lowered", kAgent, {}, kT30, {"Gold=1000"}, {"DestProd=80"},
        {"I have reduced Land Production by 20% and sent you the 1000|gold. I hope this is meets"},
-       {}},
+       {"7 Gold=1000"}},
       {"never below 0", kAgent, {"DestProd=30"}, kT30, {"Gold=100000"}, {"DestProd=0"},
        {"reduced Land Production by 30% and sent you the 1500|gold. I know you wanted 100000gp"},
-       {}},
+       {"7 Gold=1500"}},
       {"at 41 down to 20", kAgent, {"DestProd=41"}, kT30, {"Gold=100000"}, {"DestProd=20"},
-       {"by 21%"}, {}},
+       {"by 21%"}, {"7 Gold=1050"}},
       {"lower without land", kAgent, {"LandTitles=0"}, kT30, {"Gold=1000"}, {"DestProd=100"},
        {"by 0% and sent you the 0|gold. I know you wanted 1000gp back, but (sob) what I've|given "
         "has taken all my capital and I can't give any more!|^" + E +
