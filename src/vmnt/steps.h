@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/user_record.h"
+#include "platform/journal.h"
 #include "vmnt/run_state.h"
 
 namespace vardolin::vmnt {
@@ -103,6 +104,29 @@ void WriteConfig(VmntRun& run);
 // Opens the user file, the message files, the local transit file (with its
 // file header when empty) and the node index, and takes their counts.
 void OpenDataFiles(VmntRun& run);
+// Appends one record to the open local transit file.
+void AppendTransitRecord(VmntRun& run, const std::string& rec);
+// Appends the header of a group from this realm to `to`, dated now;
+// returns its checksum.
+int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view text1,
+                          std::string_view text2, char gender);
+// The changes of one step made together: from construction every file the
+// run opens goes through a rollback journal, and only Commit makes them
+// take effect (a kill before it leaves the files as they were, restored
+// by the next program).
+class JournaledStep {
+ public:
+  explicit JournaledStep(VmntRun& run);
+  ~JournaledStep();
+  JournaledStep(const JournaledStep&) = delete;
+  JournaledStep& operator=(const JournaledStep&) = delete;
+  void Commit();
+
+ private:
+  VmntRun& run_;
+  FileSystem* base_;
+  JournaledFileSystem journal_;
+};
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
@@ -111,6 +135,14 @@ void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
 std::vector<std::string> TextLines(const std::string& text);
 // The trimmed path prefix of a configuration path field.
 std::string Prefix(const std::string& field);
+
+// network_requests.cc. The daily requests queued as transit groups, each
+// operation's groups in one journaled batch.
+void RequestTimePolls(VmntRun& run);
+void ReportAgents(VmntRun& run);
+void RequestRecons(VmntRun& run);
+// Ends with the pause when it was due.
+void RequestSelfCorrection(VmntRun& run);
 
 // returning_forces.cc. Overdue invasion forces home or camped, with their
 // letters, in one journaled batch; then finished MIT records removed.

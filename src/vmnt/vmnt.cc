@@ -27,14 +27,14 @@ void PackUserAndMessageBase(VmntRun& run) {
 }
 
 void NetworkSteps(VmntRun& run) {
-  NotBuiltYet(run, "Network time poll");
+  RequestTimePolls(run);
   Pause(run);
-  NotBuiltYet(run, "Agent location reports");
+  ReportAgents(run);
   Pause(run);
-  NotBuiltYet(run, "Recon requests");
+  RequestRecons(run);
   Pause(run);
   ReturnInvasionForces(run);
-  NotBuiltYet(run, "Self-correction request");
+  RequestSelfCorrection(run);
   PackMitFile(run);
   PackIndexFile(run);
   CloseAll(run);

@@ -164,11 +164,11 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Trimming the Visitor's Book ...",
       "Rolling over the news files ... ",
       "Scoreboards ...",
-      "Network time poll ...",
-      "Agent location reports ...",
-      "Recon requests ...",
+      "Checking Network Timing Requests ... ",
+      "Sending Agent Updates ... ",
+      "Checking Recons ...",
       "Checking MITs ...",
-      "Self-correction request ...",
+      "Self Correcting Network Activity ...",
       "Packing MIT File ... OK.",
       "Packing Index File ...",
       "ASC/ANS file generation bypassed by default.",
@@ -233,8 +233,9 @@ TEST(VmntTransitCheck, GroupHeadersWithAMissingAddressAreMarked) {
   }
   realm.Write("data/Vtransit.dat", file);
   ASSERT_EQ(realm.Run().exit_code, 0);
+  // The day's network requests follow the records checked.
   const std::string got = realm.Bytes("data/Vtransit.dat");
-  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GE(got.size(), want.size());
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(got.substr(84 * (i + 1), 84), want.substr(84 * (i + 1), 84)) << cases[i].shows;
   const std::vector<std::string> log = realm.Lines("Vmnt.log");

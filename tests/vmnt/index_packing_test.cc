@@ -19,23 +19,6 @@ class IndexRealm : public Realm {
   IndexRealm()
       : Realm({"--node", "1:100/5,name=Delta Realm", "--node", "1:100/6,name=Epsilon Realm",
                "--node", "1:100/7,name=Zeta Realm"}) {}
-
-  std::vector<IndexRecord> Index() const {
-    std::vector<IndexRecord> out;
-    const std::string b = Bytes("data/vidx.dat");
-    for (size_t at = 0; at + IndexRecord::kRecordSize <= b.size(); at += IndexRecord::kRecordSize)
-      out.push_back(IndexRecord::Decode(b.substr(at, IndexRecord::kRecordSize)));
-    return out;
-  }
-  void SetIndex(int n, const std::function<void(IndexRecord&)>& change) {
-    std::string all = Bytes("data/vidx.dat");
-    std::string rec = all.substr((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize);
-    IndexRecord r = IndexRecord::Decode(rec);
-    change(r);
-    r.Encode(&rec);
-    all.replace((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize, rec);
-    Write("data/vidx.dat", all);
-  }
 };
 
 TEST(VmntIndexPacking, RemovedRealmsLeaveAndEveryNumberFollows) {

@@ -17,6 +17,7 @@
 
 #include "data/coding.h"
 #include "data/config_record.h"
+#include "data/index_record.h"
 #include "data/message_base.h"
 #include "data/user_record.h"
 #include "platform/platform.h"
@@ -99,6 +100,23 @@ class Realm {
     u.Encode(&rec);
     all.replace((n - 1) * UserRecord::kRecordSize, UserRecord::kRecordSize, rec);
     Write("vusr.dat", all);
+  }
+
+  std::vector<IndexRecord> Index() const {
+    std::vector<IndexRecord> out;
+    const std::string b = Bytes("data/vidx.dat");
+    for (size_t at = 0; at + IndexRecord::kRecordSize <= b.size(); at += IndexRecord::kRecordSize)
+      out.push_back(IndexRecord::Decode(b.substr(at, IndexRecord::kRecordSize)));
+    return out;
+  }
+  void SetIndex(int n, const std::function<void(IndexRecord&)>& change) {
+    std::string all = Bytes("data/vidx.dat");
+    std::string rec = all.substr((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize);
+    IndexRecord r = IndexRecord::Decode(rec);
+    change(r);
+    r.Encode(&rec);
+    all.replace((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize, rec);
+    Write("data/vidx.dat", all);
   }
 
   // The local transit file's header record as vmnt writes it today.
