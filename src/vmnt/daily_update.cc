@@ -53,11 +53,13 @@ void ApplyInterest(VmntRun& run, UserRecord& u) {
   }
 }
 
+// A step towards the target, limited to 5..150 after the step: a value
+// outside the range is brought to its edge.
 void DriftProduction(UserRecord& u) {
   if (u.CurrProd < u.DestProd) {
-    if (u.CurrProd < 150) ++u.CurrProd;
+    u.CurrProd = u.CurrProd >= 150 ? 150 : static_cast<int16_t>(u.CurrProd + 1);
   } else if (u.CurrProd > u.DestProd) {
-    if (u.CurrProd > 5) --u.CurrProd;
+    u.CurrProd = u.CurrProd <= 5 ? 5 : static_cast<int16_t>(u.CurrProd - 1);
   } else {
     u.DestProd = u.DestProd > 5 ? static_cast<int16_t>(u.DestProd - 1) : 5;
   }

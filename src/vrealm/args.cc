@@ -122,4 +122,15 @@ NodeAddress ParseAddress(const std::string& given) {
   return a;
 }
 
+OutputArgs ParseOutputArgs(const std::vector<std::string>& argv, const std::string& what) {
+  std::vector<std::string> named;
+  for (const std::string& a : argv) named.push_back(a == "-o" ? "--output" : a);
+  OptionSpec spec;
+  spec.with_value = {"output"};
+  Args args(named, spec);
+  if (args.positional().size() != 1) throw UsageError("name one realm DIR");
+  if (!args.Has("output")) throw UsageError("name " + what + " with -o FILE");
+  return {args.positional()[0], args.Get("output")};
+}
+
 }  // namespace vardolin::vrealm

@@ -52,6 +52,14 @@ class Args {
   std::vector<std::string> positional_;
 };
 
+// "DIR -o FILE" (or --output FILE) of the commands that write one file;
+// `what` names the file in the error when it is missing.
+struct OutputArgs {
+  std::string dir;
+  std::string output;
+};
+OutputArgs ParseOutputArgs(const std::vector<std::string>& argv, const std::string& what);
+
 // "zone:net/node" with plain digits, each in int16 range; ".0" and "@domain"
 // may follow.
 NodeAddress ParseAddress(const std::string& text);

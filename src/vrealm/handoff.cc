@@ -24,9 +24,12 @@
 #include "platform/record_file.h"
 #include "platform/run_lock.h"
 #include "transit/netmail.h"
+#include "transit/packet_attach.h"
 #include "transit/packet_name.h"
+#include "transit/transit_header.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/realm_files.h"
 
 namespace vardolin::vrealm {
 
@@ -61,10 +64,13 @@ const char kHandedUsage[] =
     "no unsent *.msg (Sent clear) names it any more and a file listed in a\n"
     "flow file (*.?lo) holds the same bytes. A packet an unsent message still\n"
     "names waits for the tosser; one a flow file lists itself (a \"^\" subject)\n"
-    "is the mailer's to send and delete; one that no message names and that\n"
-    "has no copy is kept, with a line: it was never handed over, and the next\n"
-    "VNETOUT run appends to it. Flow lines that are not from the root are not\n"
-    "taken for copies.\n";
+    "is the mailer's to send and delete. A packet that grew after the copy\n"
+    "was taken (a VNETOUT run in between), whose copy holds its first groups\n"
+    "exactly, is split: the groups after the copy go to a new packet under a\n"
+    "free name with its own file attach, so nothing is lost or sent twice.\n"
+    "One that no message names and that has no copy is kept, with a line: it\n"
+    "was never handed over, and the next VNETOUT run appends to it. Flow\n"
+    "lines that are not from the root are not taken for copies.\n";
 
 namespace {
 
@@ -123,18 +129,6 @@ std::string FlowLinePath(std::string line) {
   if (!line.empty() && std::string("^#~-!@").find(line[0]) != std::string::npos)
     line.erase(0, 1);
   return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    out.push_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return out;
 }
 
 // "/a//b/./c/../d" as "/a/b/d".
@@ -285,7 +279,7 @@ class Flow {
   bool Listed(const std::string& dir, const std::string& node,
               const std::string& path) {
     for (const std::string& f : fs_.Find(dir, node + ".?lo"))
-      for (const std::string& line : Lines(ReadWholeFile(fs_, dir + f)))
+      for (const std::string& line : TextLines(ReadWholeFile(fs_, dir + f)))
         if (FlowLinePath(line) == path) return true;
     return false;
   }
@@ -304,6 +298,7 @@ class Handed {
   Handed(Platform& platform, RealmDir realm, std::vector<std::string> bso)
       : fs_(*platform.fs),
         out_(*platform.console),
+        now_(platform.clock->Now()),
         realm_(std::move(realm)),
         bso_(std::move(bso)) {}
 
@@ -319,7 +314,7 @@ class Handed {
     for (const std::string& dir : bso_) {
       const std::string d = WithSlash(dir);
       for (const std::string& f : fs_.Find(d, "*.?lo"))
-        for (const std::string& line : Lines(ReadWholeFile(fs_, d + f))) {
+        for (const std::string& line : TextLines(ReadWholeFile(fs_, d + f))) {
           // Only a path from the root names one file for certain.
           const std::string path = FlowLinePath(line);
           if (!path.empty() && path[0] == '/') copies_.push_back(Full(path));
@@ -356,10 +351,90 @@ class Handed {
       out_.PrintLine(path + ": removed: the tosser sends its copy " + copy);
       return true;
     }
+    if (SplitAfterCopy(path, name, bytes)) return true;
     out_.PrintLine(path +
                    ": kept: no unsent message attaches it and the tosser's "
                    "outbound has no copy of it; attach it again");
     return false;
+  }
+
+  // A packet that grew after the tosser copied it (a VNETOUT run in between):
+  // the copy sends its first records, so only the groups after them go on,
+  // in a packet of their own with its own attach.
+  bool SplitAfterCopy(const std::string& path, const std::string& name,
+                      const std::string& bytes) {
+    std::string copy;
+    size_t sent = 0;
+    for (const std::string& c : copies_) {
+      const int64_t length = fs_.Length(c);
+      if (length <= static_cast<int64_t>(sent) || length >= static_cast<int64_t>(bytes.size()) ||
+          length % static_cast<int64_t>(kTransitRecordSize) != 0)
+        continue;
+      const auto n = static_cast<size_t>(length);
+      if (!IsGroupHeaderType(DecodeInt16(bytes, n)) || ReadWholeFile(fs_, c) != bytes.substr(0, n))
+        continue;
+      copy = c;
+      sent = n;
+    }
+    if (copy.empty()) return false;
+    const std::string header = bytes.substr(0, kTransitRecordSize);
+    const std::string rest = header + bytes.substr(sent);
+    const std::string dir = path.substr(0, path.size() - name.size());
+    // A run cut short may have left the new packet or its attach already.
+    std::string target;
+    bool attached = false;
+    int16_t seq = static_cast<unsigned char>(name.back());
+    for (int tries = 0; tries < 26 && target.empty(); ++tries) {
+      seq = NextPacketSeq(seq);
+      const std::string candidate = name.substr(0, name.size() - 1) + PacketLetter(seq);
+      if (ToUpper(candidate) == ToUpper(name)) continue;
+      attached = waiting_.count(ToUpper(candidate)) != 0;
+      if (!fs_.Exists(dir + candidate) ||
+          (attached && ReadWholeFile(fs_, dir + candidate) == rest))
+        target = candidate;
+    }
+    if (target.empty()) {
+      out_.PrintLine(path + ": kept: it grew after the tosser copied it, and every packet "
+                            "name for its node is taken");
+      return false;
+    }
+    std::string message;
+    if (!attached) message = Attach(header, target);
+    ReplaceWholeFile(fs_, dir + target, dir + "handed.tmp", rest);
+    fs_.Remove(path);
+    const int64_t after = static_cast<int64_t>((bytes.size() - sent) / kTransitRecordSize);
+    out_.PrintLine(path + ": split: the tosser sends its copy " + copy + " of the first " +
+                   std::to_string(sent / kTransitRecordSize) + " records; the " +
+                   std::to_string(after) + " records appended since are in " + dir + target +
+                   (message.empty() ? ", attached already" : ", attached by " + message));
+    return true;
+  }
+
+  // The file attach of a new packet, as VNETOUT writes it; its file name.
+  std::string Attach(const std::string& file_header, const std::string& packet) {
+    const TransitHeader h = TransitHeader::Decode(file_header);
+    int16_t mail_type = 0;
+    char node_flag = ' ';
+    const std::string index_path = InRealm(realm_, Trim(realm_.config.DataPath)) + IndexRecord::kFileName;
+    const std::string index = ReadWholeFile(fs_, index_path);
+    for (size_t off = 0; off + IndexRecord::kRecordSize <= index.size(); off += IndexRecord::kRecordSize) {
+      const IndexRecord r = IndexRecord::Decode(std::string_view(index).substr(off, IndexRecord::kRecordSize));
+      if (r.Address() == h.Destination) {
+        mail_type = r.MailType;
+        node_flag = r.NodeFlag;
+        break;
+      }
+    }
+    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    // Number 1 is the tossers' highwater mark, never a message to send.
+    const std::string file =
+        MessageFileName(netmail, std::max<int64_t>(HighestMessageNumber(fs_, netmail), 1) + 1);
+    const NodeAddress self{realm_.config.LocalZone, realm_.config.LocalNet, realm_.config.LocalNode};
+    WriteWholeFile(fs_, file,
+                   PacketAttach(self, h.Destination, Trim(realm_.config.OutboundPath) + packet,
+                                mail_type, node_flag, now_)
+                       .Encode());
+    return file;
   }
 
   // From the root, as on disk, without empty or "." components.
@@ -379,6 +454,7 @@ class Handed {
 
   FileSystem& fs_;
   Console& out_;
+  DateTime now_;
   RealmDir realm_;
   std::vector<std::string> bso_;
   std::set<std::string> waiting_;

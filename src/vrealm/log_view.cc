@@ -61,13 +61,7 @@ int32_t SinceDay(const std::string& text) {
 // it (a run lasts until the next header line).
 void ShowLog(Console& out, const std::string& text, std::optional<int32_t> since) {
   bool showing = !since;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(at, nl - at);
-    at = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : TextLines(text)) {
     std::optional<int32_t> day = RunHeaderDay(line);
     if (day && since) showing = DaysBetween(*since, *day) >= 0;
     if (showing) out.PrintLine(MaskControlBytes(line));

@@ -268,21 +268,15 @@ std::string Html(const std::string& svg, const std::string& title) {
 }  // namespace
 
 void RunMap(const std::vector<std::string>& argv, Platform& platform) {
-  std::vector<std::string> args_in;
-  for (const std::string& a : argv) args_in.push_back(a == "-o" ? "--output" : a);
-  OptionSpec spec;
-  spec.with_value = {"output"};
-  Args args(args_in, spec);
-  if (args.positional().size() != 1) throw UsageError("name one realm DIR");
-  if (!args.Has("output")) throw UsageError("name the picture's file with -o FILE.html or FILE.svg");
-  std::string output = args.Get("output");
+  const OutputArgs args = ParseOutputArgs(argv, "the picture's file (.html or .svg)");
+  const std::string& output = args.output;
   std::string lower = output;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   bool html = lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".html") == 0;
   bool svg = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".svg") == 0;
   if (!html && !svg) throw UsageError("the picture's file ends in .html or .svg: " + output);
   FileSystem& fs = *platform.fs;
-  RealmFiles realm = OpenRealm(fs, args.positional()[0]);
+  RealmFiles realm = OpenRealm(fs, args.dir);
   NetworkView net = ViewNetwork(ReadIndex(fs, realm));
   std::string title = "Network of " + Trim(realm.config.RealmName) + " (" +
                       AddressText(realm.address) + ")";

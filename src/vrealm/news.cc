@@ -38,31 +38,17 @@ std::string Section(const DisplayFile& f, const std::string* text) {
   std::string s = "<h2>" + std::string(f.title) + " <small>(" + f.name + ")</small></h2>\n";
   if (text == nullptr) return s + "<p class=\"none\">not written yet</p>\n";
   s += "<pre>";
-  size_t at = 0;
-  while (at < text->size()) {
-    size_t nl = text->find('\n', at);
-    if (nl == std::string::npos) nl = text->size();
-    std::string_view line(text->data() + at, nl - at);
-    at = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    s += DisplayLineToHtml(line) + "\n";
-  }
+  for (const std::string& line : TextLines(*text)) s += DisplayLineToHtml(line) + "\n";
   return s + "</pre>\n";
 }
 
 }  // namespace
 
 void RunNews(const std::vector<std::string>& argv, Platform& platform) {
-  std::vector<std::string> args_in;
-  for (const std::string& a : argv) args_in.push_back(a == "-o" ? "--output" : a);
-  OptionSpec spec;
-  spec.with_value = {"output"};
-  Args args(args_in, spec);
-  if (args.positional().size() != 1) throw UsageError("name one realm DIR");
-  if (!args.Has("output")) throw UsageError("name the page's file with -o FILE.html");
-  std::string output = args.Get("output");
+  const OutputArgs args = ParseOutputArgs(argv, "the page's file (.html)");
+  const std::string& output = args.output;
   FileSystem& fs = *platform.fs;
-  RealmFiles realm = OpenRealm(fs, args.positional()[0]);
+  RealmFiles realm = OpenRealm(fs, args.dir);
   std::string title = "News of " + Trim(realm.config.RealmName);
   std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>" + HtmlEscape(title) +

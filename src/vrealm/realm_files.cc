@@ -36,6 +36,19 @@ std::vector<IndexRecord> ReadIndex(FileSystem& fs, const RealmFiles& realm) {
   return out;
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(at, nl - at));
+    if (!out.back().empty() && out.back().back() == '\r') out.back().pop_back();
+    at = nl + 1;
+  }
+  return out;
+}
+
 void PrintTable(Console& out, const std::vector<std::string>& head,
                 const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> width(head.size());

@@ -30,6 +30,9 @@ RealmFiles OpenRealm(FileSystem& fs, const std::string& dir);
 // Every record of the node index (DataPath + vidx.dat), in record order.
 std::vector<IndexRecord> ReadIndex(FileSystem& fs, const RealmFiles& realm);
 
+// The lines of a text, without their line ends (CR LF or LF).
+std::vector<std::string> TextLines(const std::string& text);
+
 // A plain text table: columns padded to their widest cell.
 void PrintTable(Console& out, const std::vector<std::string>& head,
                 const std::vector<std::vector<std::string>>& rows);

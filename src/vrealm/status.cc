@@ -307,13 +307,7 @@ class Status {
       std::string text = ReadWholeFile(fs_, realm_.dir + log);
       std::map<std::string, std::string> last;  // program -> header line
       std::vector<std::string> order;
-      size_t at = 0;
-      while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        std::string line = text.substr(at, nl - at);
-        at = nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+      for (const std::string& line : TextLines(text)) {
         size_t marker = line.find("\xFE\xFE\xFE ");
         if (marker == std::string::npos || line.find("LogDate") == std::string::npos) continue;
         std::string rest = line.substr(marker + 4);

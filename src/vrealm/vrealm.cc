@@ -54,8 +54,8 @@ std::string MainUsage() {
   }
   u += "\n\"vrealm COMMAND --help\" describes a command; \"vrealm --version\" shows\n"
        "the kit's version.\n"
-       "Exit status: 0 done, 1 a file operation failed, 2 bad usage, 3 refused\n"
-       "(another run holds the realm).\n";
+       "Exit status: 0 done, 1 a problem found (check) or a file operation\n"
+       "failed, 2 bad usage, 3 refused (another run holds the realm).\n";
   return u;
 }
 

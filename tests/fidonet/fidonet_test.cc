@@ -202,27 +202,23 @@ class FidonetTest : public ::testing::Test {
     return n;
   }
 
+  // binkd's configuration is the one of contrib/ for this node: its sample
+  // addresses and paths replaced, listening on 127.0.0.1 only.
   void WriteBinkdConfig(const Node& n, const Node& peer) {
     const std::string dir = fs::path(n.config).parent_path().string();
     WriteFileBytes(n.config,
-                   "domain fidonet " + n.bso + " 1\n"
-                   "address " + n.address + "@fidonet\n"
-                   "sysname \"Vardolin test\"\n"
-                   "sysop \"Sysop\"\n"
-                   "location \"loopback\"\n"
-                   "nodeinfo 115200,TCP,BINKP\n"
-                   "listen 127.0.0.1:" + std::to_string(n.port) + "\n"
-                   "bindaddr 127.0.0.1\n"
-                   "timeout 20s\n"
-                   "connect-timeout 10s\n"
-                   "log " + dir + "/binkd.log\n"
-                   "loglevel 4\n"
-                   "conlog 4\n"
-                   "inbound " + n.inbound + "\n"
-                   "inbound-nonsecure " + n.inbound + "\n"
-                   "temp-inbound " + dir + "/partial\n"
-                   "node " + peer.address + "@fidonet 127.0.0.1:" +
-                       std::to_string(peer.port) + " -\n");
+                   FromContrib("binkd/binkd.cfg",
+                               {{"/var/spool/ftn/outb", n.bso},
+                                {"address 1:100/1@fidonet", "address " + n.address + "@fidonet"},
+                                {"listen *:24554", "listen 127.0.0.1:" + std::to_string(n.port)},
+                                {"timeout 5m", "timeout 20s\nconnect-timeout 10s"},
+                                {"/var/log/binkd", dir},
+                                {"/bbs/game/inbound", n.inbound},
+                                {"/var/spool/ftn/partial", dir + "/partial"},
+                                {"node 1:100/100@fidonet uplink.example.org:24554",
+                                 "node " + peer.address + "@fidonet 127.0.0.1:" +
+                                     std::to_string(peer.port)}}) +
+                       "bindaddr 127.0.0.1\n");
   }
 
   void WriteCrashmailConfig() {
@@ -231,24 +227,27 @@ class FidonetTest : public ::testing::Test {
       fs::create_directories(cm + "/" + d);
     crashmail_config_ = cm + "/crashmail.prefs";
     WriteFileBytes(crashmail_config_,
-                   "SYSOP \"Sysop\"\n"
-                   "LOGFILE \"" + cm + "/crashmail.log\"\n"
-                   "LOGLEVEL 3\n"
-                   "DUPEFILE \"" + cm + "/dupes\" 200\n"
-                   "DUPEMODE IGNORE\n"
-                   "DEFAULTZONE 1\n"
-                   "INBOUND \"" + cm + "/in\"\n"
-                   "OUTBOUND \"" + east_.bso + "\"\n"
-                   "TEMPDIR \"" + cm + "/tmp\"\n"
-                   "CREATEPKTDIR \"" + cm + "/create\"\n"
-                   "PACKETDIR \"" + cm + "/spool\"\n"
-                   "STATSFILE \"" + cm + "/stats\"\n"
-                   "ALLOWKILLSENT\n"
-                   "AKA 1:100/1.0\n"
-                   "NODE 1:100/100.0 \"\" \"\"\n"
-                   "ROUTE \"1:100/100.0\" \"1:100/100.0\" 1:100/1.0\n"
-                   "NETMAIL \"NETMAIL\" 1:100/1.0 MSG \"" + east_.game + "/netmail\"\n"
-                   "AREA \"BAD\" 1:100/1.0 MSG \"" + cm + "/bad\"\n");
+                   FromContrib("crashmail/crashmail.prefs",
+                               {{"/var/log/crashmail", cm},
+                                {"/var/lib/crashmail", cm},
+                                {"/var/spool/ftn/crashmail", cm},
+                                {"/var/spool/ftn/outb", east_.bso},
+                                {"/bbs/game", east_.game}}));
+  }
+
+  // A file of contrib/ with each sample value replaced; a sample value that
+  // is no longer in the file fails the test, so the two cannot drift apart.
+  std::string FromContrib(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string text = ReadFileBytes(std::string(VARDOLIN_SOURCE_DIR) + "/contrib/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    for (const auto& [sample, value] : values) {
+      EXPECT_NE(text.find(sample), std::string::npos) << name << ": " << sample;
+      for (size_t at = text.find(sample); at != std::string::npos;
+           at = text.find(sample, at + value.size()))
+        text.replace(at, sample.size(), value);
+    }
+    return text;
   }
 
   RunResult Kit(const std::vector<std::string>& args) {

@@ -3,16 +3,13 @@
 // of a run: each holds its old bytes or its new bytes, never neither and
 // never a mix.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include "data/coding.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_run.h"
 #include "tests/vmnt/realm.h"
 #include "vmnt/vmnt.h"
 
@@ -27,48 +24,7 @@ const std::vector<std::string> kRewritten = {
     "data/vnewst.vdi", "data/vnewsy.vdi", "VNet.Log", "Verr.log", "data/vplay.log",
     "Vvisit.dat"};
 
-Platform Fake(FaultyFileSystem& fs, FakeConsole& console, FakeKeyboard& keyboard,
-              FixedClock& clock, ProcessRunner& processes) {
-  return Platform{&fs, &console, &keyboard, &clock, &processes};
-}
-
-// One run in `dir` through the fault injector: its exit status and the
-// file operations it made.
-std::pair<int, int64_t> RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(dir);
-  auto posix = NewPosixFileSystem();
-  FaultyFileSystem fs(*posix);
-  if (fail_at > 0) fs.FailAt(fail_at, err);
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform = Fake(fs, console, keyboard, clock, *processes);
-  const int status = vmnt::Run({}, platform);
-  stdfs::current_path(cwd);
-  return {status, fs.operations()};
-}
-
-// The same, killed at operation `n`: the exit status of the child.
-int KilledIn(const std::string& dir, int64_t n) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(100);
-    auto posix = NewPosixFileSystem();
-    FaultyFileSystem fs(*posix);
-    fs.StopAt(n, [] { _exit(137); });
-    FakeConsole console;
-    FakeKeyboard keyboard;
-    FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-    auto processes = NewPosixProcessRunner();
-    Platform platform = Fake(fs, console, keyboard, clock, *processes);
-    _exit(vmnt::Run({}, platform));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Vmnt(Platform& p) { return vmnt::Run({}, p); }
 
 std::string Header(const std::string& date) {
   return "\xFE\xFE\xFE VNETIN v2.21 \xFE\xFE\xFE LogDate " + date + " at 10:00:00.\r\n";
@@ -107,7 +63,7 @@ TEST(VmntCrash, RewrittenFilesHoldTheirOldOrNewBytesAfterAStopAnywhere) {
   TempDir work;
   const std::string clean = work / "clean/";
   stdfs::copy(fresh, clean, stdfs::copy_options::recursive);
-  const auto [status, operations] = RunIn(clean);
+  const auto [status, operations] = RunWithFaults(clean, Vmnt);
   ASSERT_EQ(status, 0);
   const std::vector<std::string> new_files = Files(clean);
   for (size_t f = 0; f < kRewritten.size(); ++f)
@@ -119,9 +75,9 @@ TEST(VmntCrash, RewrittenFilesHoldTheirOldOrNewBytesAfterAStopAnywhere) {
       stdfs::remove_all(run);
       stdfs::copy(fresh, run, stdfs::copy_options::recursive);
       if (err == 0) {
-        EXPECT_EQ(KilledIn(run, n), 137) << "kill at " << n;
+        EXPECT_EQ(KilledAtOperation(run, n, Vmnt), 137) << "kill at " << n;
       } else {
-        EXPECT_EQ(RunIn(run, n, err).first, 1) << "full disk at " << n;
+        EXPECT_EQ(RunWithFaults(run, Vmnt, n, err).status, 1) << "full disk at " << n;
       }
       const std::vector<std::string> now = Files(run);
       for (size_t f = 0; f < kRewritten.size(); ++f) {

@@ -3,16 +3,13 @@
 // the operation failing with ENOSPC or EIO), then run again to its end,
 // leaves the realm's files as one run without faults leaves them.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
 
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_run.h"
 #include "platform/platform.h"
 #include "tests/vnetin/network.h"
 #include "vnetin/missive_record.h"
@@ -96,48 +93,14 @@ void CopyRealm(const std::string& from, const std::string& to) {
   stdfs::copy(from, to, stdfs::copy_options::recursive);
 }
 
-struct Outcome {
-  int status = -1;
-  int64_t operations = 0;
-};
-
 // One vnetin run in `dir`, on the real disk through the fault injector.
-Outcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(dir);
-  auto posix = NewPosixFileSystem();
-  FaultyFileSystem fs(*posix);
-  if (fail_at > 0) fs.FailAt(fail_at, err);
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  Outcome out;
-  out.status = vnetin::Run({}, platform);
-  out.operations = fs.operations();
-  stdfs::current_path(cwd);
-  return out;
+FaultyOutcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
+  return RunWithFaults(dir, [](Platform& p) { return vnetin::Run({}, p); }, fail_at, err);
 }
 
 // The same, killed at operation `n`: the exit status of the child.
 int KilledIn(const std::string& dir, int64_t n) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(100);
-    auto posix = NewPosixFileSystem();
-    FaultyFileSystem fs(*posix);
-    fs.StopAt(n, [] { _exit(137); });
-    FakeConsole console;
-    FakeKeyboard keyboard;
-    FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-    auto processes = NewPosixProcessRunner();
-    Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-    _exit(vnetin::Run({}, platform));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return KilledAtOperation(dir, n, [](Platform& p) { return vnetin::Run({}, p); });
 }
 
 void CheckEveryStop(bool zipped) {
@@ -157,7 +120,7 @@ void CheckEveryStop(bool zipped) {
 
   const std::string clean = net.dir() / "clean";
   CopyRealm(fresh, clean);
-  const Outcome first = RunIn(clean);
+  const auto first = RunIn(clean);
   ASSERT_EQ(first.status, 0);
   const Files expected = Snapshot(clean);
   ASSERT_EQ(net.Messages().size(), 0u);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "data/coding.h"
 #include "platform/error.h"
@@ -360,7 +361,10 @@ class FailingFileSystem : public FileSystem {
   bool Exists(const std::string& p) override { return fs_->Exists(p); }
   int64_t Length(const std::string& p) override { return fs_->Length(p); }
   int64_t ModifiedTime(const std::string& p) override { return fs_->ModifiedTime(p); }
-  void Remove(const std::string& p) override { fs_->Remove(p); }
+  void Remove(const std::string& p) override {
+    if (before_remove) before_remove(p);
+    fs_->Remove(p);
+  }
   void Rename(const std::string& a, const std::string& b) override { fs_->Rename(a, b); }
   std::vector<std::string> Find(const std::string& d, const std::string& m) override {
     return fs_->Find(d, m);
@@ -368,6 +372,7 @@ class FailingFileSystem : public FileSystem {
   void MakeDirectory(const std::string& p) override { fs_->MakeDirectory(p); }
   bool DirectoryExists(const std::string& p) override { return fs_->DirectoryExists(p); }
   std::string Resolve(const std::string& p) override { return fs_->Resolve(p); }
+  std::function<void(const std::string&)> before_remove;
 
  private:
   std::unique_ptr<FileSystem> fs_ = NewPosixFileSystem();
@@ -459,6 +464,37 @@ TEST(VnetinMissives, OneRunAppliesEveryPacketOldestFirst) {
                                              "   10 file(s) found in inbound directory.",
                                              "   5 file(s) found in inbound directory."}));
   EXPECT_TRUE(HasRun(net.LogLines(), {"Inbound inbound/" + by_age[24] + " deleted.", ";"}));
+}
+
+// A packet that arrives while the run deletes its first pass's packets
+// waits for the next run.
+TEST(VnetinMissives, PacketArrivingDuringTheRunWaitsForTheNext) {
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  TwentyFivePackets(net);
+  const std::string late = net.A("inbound/vn002001.01a");
+
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(net.A());
+  FailingFileSystem fs("no such file");
+  fs.before_remove = [&](const std::string&) {
+    if (!std::filesystem::exists(late))
+      WriteFileBytes(late, Packet({GroupHere(), Missive("Ann"), Line("late")}));
+  };
+  FakeConsole console;
+  FakeKeyboard keyboard;
+  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
+  auto processes = NewPosixProcessRunner();
+  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
+  const int status = vnetin::Run({}, platform);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ListDir(net.A("inbound")), std::vector<std::string>{"vn002001.01a"});
+  EXPECT_EQ(net.Messages().size(), 50u);
+
+  ASSERT_EQ(net.RunA().exit_code, 0);
+  EXPECT_TRUE(ListDir(net.A("inbound")).empty());
+  EXPECT_EQ(FirstLines(net).back(), "late");
 }
 
 // A run stopped in its second pass: the first pass's packets are gone,

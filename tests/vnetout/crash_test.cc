@@ -4,13 +4,10 @@
 // its end, leaves packets, attaches and transit file as one run without
 // faults leaves them: no group copied twice, none lost.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_run.h"
 #include "tests/vnetout/network_fixture.h"
 #include "transit/archive.h"
 #include "vnetout/vnetout.h"
@@ -59,46 +56,14 @@ void CopyRealm(const std::string& from, const std::string& to) {
   stdfs::copy(from, to, stdfs::copy_options::recursive);
 }
 
-struct Outcome {
-  int status = -1;
-  int64_t operations = 0;
-};
-
-Outcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
-  const stdfs::path cwd = stdfs::current_path();
-  stdfs::current_path(dir);
-  auto posix = NewPosixFileSystem();
-  FaultyFileSystem fs(*posix);
-  if (fail_at > 0) fs.FailAt(fail_at, err);
-  testing::FakeConsole console;
-  testing::FakeKeyboard keyboard;
-  testing::FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  Outcome out;
-  out.status = vnetout::Run({}, platform);
-  out.operations = fs.operations();
-  stdfs::current_path(cwd);
-  return out;
+// One vnetout run in `dir`, on the real disk through the fault injector.
+testing::FaultyOutcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {
+  return testing::RunWithFaults(dir, [](Platform& p) { return vnetout::Run({}, p); }, fail_at, err);
 }
 
+// The same, killed at operation `n`: the exit status of the child.
 int KilledIn(const std::string& dir, int64_t n) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(100);
-    auto posix = NewPosixFileSystem();
-    FaultyFileSystem fs(*posix);
-    fs.StopAt(n, [] { _exit(137); });
-    testing::FakeConsole console;
-    testing::FakeKeyboard keyboard;
-    testing::FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-    auto processes = NewPosixProcessRunner();
-    Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-    _exit(vnetout::Run({}, platform));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing::KilledAtOperation(dir, n, [](Platform& p) { return vnetout::Run({}, p); });
 }
 
 class VnetoutCrash : public NetworkTest {
@@ -117,7 +82,7 @@ class VnetoutCrash : public NetworkTest {
     const std::string scratch = Path("scratch");
     CopyRealm(Path("leaf1"), fresh);
     CopyRealm(fresh, clean);
-    const Outcome first = RunIn(clean);
+    const auto first = RunIn(clean);
     ASSERT_EQ(first.status, 0);
     const Files expected = Snapshot(clean, scratch);
     ASSERT_EQ(Transit("clean"), Transit("fresh").substr(0, 84));

@@ -99,6 +99,13 @@ TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/inbound").empty()) << realm;
   }
+  // It ends with the hub's pages, and says where they are.
+  EXPECT_NE(r_last.find("  network map: " + demo + "/hub-map.html\n"
+                        "  news page:   " + demo + "/hub-news.html\n"),
+            std::string::npos)
+      << r_last;
+  EXPECT_NE(ReadFileBytes(demo + "/hub-map.html").find(">Castle West<"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(demo + "/hub-news.html").find("The Vardolin Daily"), std::string::npos);
 }
 
 // The same two days carried by binkd on 127.0.0.1 instead of the loopback mailer.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,92 @@ TEST_F(HandoffTest, HandedRemovesOnlyPacketsTheTosserHasCopied) {
                        "the tosser's outbound has no copy of it; attach it again\n"),
             std::string::npos)
       << r.out;
+}
+
+// A VNETOUT run between the tosser's scan and "handed" appends to the packet
+// the tosser copied: only the groups after the copy go on, in a packet of
+// their own with its own attach, which later runs append to.
+TEST_F(HandoffTest, HandedSplitsAPacketThatGrewAfterTheScan) {
+  const std::map<std::string, std::string> now = {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
+  auto missive = [&](const std::string& line) {
+    Run({"act", "leaf", "9", "--to", "1:100/100", "--line", line});
+    ASSERT_EQ(RunProgram("vnetout", {}, Path("leaf"), "", now).exit_code, 0);
+  };
+  missive("first");
+  std::vector<std::string> packets = ListDir(Path("leaf/outbound"));
+  ASSERT_EQ(packets.size(), 1u);
+  const std::string name = packets[0];
+  const std::string first = ReadFileBytes(Path("leaf/outbound/" + name));
+  // The tosser's scan: a copy in its spool, the message gone.
+  WriteFileBytes(Path("spool/" + name), first);
+  WriteFileBytes(Path("bso/00640064.flo"), "^" + Abs("spool/" + name) + "\n");
+  std::filesystem::remove(Path("leaf/netmail/2.msg"));
+  missive("second");
+  const std::string grown = ReadFileBytes(Path("leaf/outbound/" + name));
+  ASSERT_GT(grown.size(), first.size());
+
+  RunResult r = Run({"handed", "leaf", "--outbound", "bso"});
+  const std::string split = name.substr(0, name.size() - 1) +
+                            static_cast<char>(name.back() + 1);
+  EXPECT_NE(r.out.find(": split: the tosser sends its copy " + Abs("spool/" + name) +
+                       " of the first " + std::to_string(first.size() / 84) + " records; the " +
+                       std::to_string((grown.size() - first.size()) / 84) +
+                       " records appended since are in leaf/outbound/" + split +
+                       ", attached by leaf/netmail/2.msg"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Removed 1 packet(s)."), std::string::npos) << r.out;
+  EXPECT_FALSE(FileExists(Path("leaf/outbound/" + name)));
+  // The file header and the groups the copy does not hold.
+  EXPECT_EQ(ReadFileBytes(Path("leaf/outbound/" + split)),
+            grown.substr(0, 84) + grown.substr(first.size()));
+  NetmailMessage m = NetmailMessage::Decode(ReadFileBytes(Path("leaf/netmail/2.msg")));
+  EXPECT_EQ(m.Subject, "outbound/" + split);
+  EXPECT_EQ(m.Attribute, kAttach);
+  EXPECT_EQ(m.Text, "\x01INTL 1:100/100 1:100/1\r\x01" "FLAGS KFS\r\r\n");
+
+  // The next run appends to the new packet and writes no further attach.
+  missive("third");
+  EXPECT_EQ(ListDir(Path("leaf/outbound")), std::vector<std::string>{split});
+  EXPECT_EQ(ListDir(Path("leaf/netmail")), std::vector<std::string>{"2.msg"});
+  EXPECT_GT(ReadFileBytes(Path("leaf/outbound/" + split)).size(),
+            84 + grown.size() - first.size());
+}
+
+// A run cut short between the attach and the new packet leaves the attach:
+// the rerun writes the packet under the name it names, and no second attach.
+// A copy that ends inside a group is no copy of whole groups.
+TEST_F(HandoffTest, HandedSplitFinishesAfterACutAndNeedsWholeGroups) {
+  const std::map<std::string, std::string> now = {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
+  for (const char* line : {"one", "two"}) {
+    Run({"act", "leaf", "9", "--to", "1:100/100", "--line", line});
+    if (std::string(line) == "one")
+      ASSERT_EQ(RunProgram("vnetout", {}, Path("leaf"), "", now).exit_code, 0);
+  }
+  ASSERT_EQ(RunProgram("vnetout", {}, Path("leaf"), "", now).exit_code, 0);
+  const std::string name = ListDir(Path("leaf/outbound"))[0];
+  const std::string bytes = ReadFileBytes(Path("leaf/outbound/" + name));
+  std::filesystem::remove(Path("leaf/netmail/2.msg"));
+  const std::string split = name.substr(0, name.size() - 1) + static_cast<char>(name.back() + 1);
+  WriteFileBytes(Path("bso/00640064.flo"), "^" + Abs("spool/" + name) + "\n");
+
+  // Cut inside the second group: kept as it is.
+  const size_t whole = bytes.size() - 84;  // the second missive's last record
+  WriteFileBytes(Path("spool/" + name), bytes.substr(0, whole));
+  RunResult r = Run({"handed", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find("attach it again"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(Path("leaf/outbound/" + name)), bytes);
+
+  // The copy ends after the first group; an attach of the split packet is
+  // already there.
+  const size_t first_group = 84 * 4;  // file header, group header, missive, line
+  WriteFileBytes(Path("spool/" + name), bytes.substr(0, first_group));
+  Message(5, "outbound/" + split, "1:100/100", kAttach);
+  r = Run({"handed", "leaf", "--outbound", "bso"});
+  EXPECT_NE(r.out.find(", attached already"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(Path("leaf/outbound/" + split)),
+            bytes.substr(0, 84) + bytes.substr(first_group));
+  EXPECT_EQ(ListDir(Path("leaf/netmail")), std::vector<std::string>{"5.msg"});
 }
 
 }  // namespace

@@ -148,13 +148,34 @@ TEST_F(VrealmTest, VersionIsShownAndANegativeValueIsAValue) {
   EXPECT_NE(n.out.find("version 2.20"), std::string::npos) << n.out;
 }
 
+// Every command the kit lists has a help of its own.
 TEST_F(VrealmTest, EveryCommandHasHelp) {
-  for (std::vector<std::string> cmd : std::vector<std::vector<std::string>>{
-           {"--help"}, {"new", "--help"}, {"user", "add", "--help"},
-           {"dump", "--help"}, {"act", "--help"}}) {
+  RunResult main = Vrealm({"--help"}, dir_.path());
+  ASSERT_EQ(main.exit_code, 0);
+  std::vector<std::vector<std::string>> commands;
+  std::istringstream lines(main.out.substr(main.out.find("Commands:\n") + 10));
+  for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;) {
+    std::istringstream words(line);
+    std::vector<std::string> cmd;
+    std::string word;
+    words >> word;
+    cmd.push_back(word);
+    if (line.find("  " + word + " ") == 0 && line[2 + word.size() + 1] != ' ') {
+      words >> word;
+      cmd.push_back(word);
+    }
+    commands.push_back(cmd);
+  }
+  ASSERT_FALSE(commands.empty()) << main.out;
+  EXPECT_EQ(commands.front(), std::vector<std::string>{"new"});
+  EXPECT_EQ(commands.back(), std::vector<std::string>{"handed"});
+  for (std::vector<std::string> cmd : commands) {
+    const std::string name = cmd.size() == 1 ? cmd[0] : cmd[0] + " " + cmd[1];
+    cmd.push_back("--help");
     RunResult r = Vrealm(cmd, dir_.path());
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out.rfind("Usage: vrealm", 0), 0u) << r.out;
+    EXPECT_EQ(r.exit_code, 0) << name;
+    EXPECT_EQ(r.out.rfind("Usage: vrealm " + name.substr(0, name.find(' ')), 0), 0u)
+        << name << "\n" << r.out;
   }
 }
 
