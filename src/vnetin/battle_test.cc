@@ -77,8 +77,9 @@ TEST(BattleDefenders, ShareOfTheTargetRoundedAndKeptInRange) {
   }
 }
 
-// Whatever the seed: no side below 0 or above its start, at most the round
-// cap, and a fight that ends before it ends with one side gone.
+// Whatever the seed: no side below 0 or above its start, no more fallen
+// than rounds, at most the round cap, and a fight that ends before it ends
+// with one side gone.
 TEST(BattleField, InvariantsForAnySeed) {
   struct Case {
     int32_t attackers, defenders;
@@ -103,6 +104,9 @@ TEST(BattleField, InvariantsForAnySeed) {
       EXPECT_LE(r.attackers, c.attackers);
       EXPECT_LE(r.defenders, c.defenders);
       EXPECT_LE(r.rounds, kMaxRounds);
+      // A round fells at most one soldier of each side.
+      EXPECT_LE(c.attackers - r.attackers, r.rounds);
+      EXPECT_LE(c.defenders - r.defenders, r.rounds);
       if (r.rounds < kMaxRounds) {
         EXPECT_TRUE(r.attackers == 0 || r.defenders == 0);
       }

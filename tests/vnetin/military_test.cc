@@ -769,13 +769,22 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
     const char* what;
     int16_t monster_level;  // room 4
     int16_t deploy;
+    int32_t soldiers;
+    int16_t weapon;        // of the invaders
+    int16_t agility;       // of the owner: 30000 is beyond any roll
+    int16_t room_after;
     std::vector<int> letters;
-    bool pillaged;
+    const char* owner_letter;  // the defender's second letter
   };
   const std::vector<Case> cases = {
-      {"no monsters", 0, 0, {47, 44}, true},
-      {"castle defenders fall", 0, 10, {47, 44}, true},
-      {"a level 1 monster is beaten", 1, 0, {47, 44}, true},
+      {"no monsters", 0, 0, 400, 30, 0, 0, {47, 44}, "Terrified Servant"},
+      {"castle defenders fall", 0, 10, 400, 30, 0, 0, {47, 44}, "Terrified Servant"},
+      {"a level 1 monster is beaten", 1, 0, 400, 30, 0, 0, {47, 44}, "Terrified Servant"},
+      // Strikes every round for more than 20 before two bare-handed
+      // soldiers can touch it.
+      {"a level 10 monster obliterates the few", 10, 0, 2, 0, 0, 10, {47, 17}, nullptr},
+      // Out of reach, and each of his blows fells a soldier.
+      {"the owner holds the vault", 0, 0, 3, 0, 30000, 0, {47, 74}, "Admiring Lackey"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -789,14 +798,35 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
     d.WeaponMinDamage = 1;
     d.WeaponMaxDamage = 2;
     d.HitPoints = 1;
-    RunResult r = Fight(d, {.soldiers = 400, .target = 3, .weapon = 30});
+    d.Strength = 300;
+    d.Agility = c.agility;
+    RunResult r = Fight(d, {.soldiers = c.soldiers, .target = 3, .weapon = c.weapon});
     const UserRecord after = net_.User(2);
     Outcome o = Read();
     EXPECT_EQ(o.letters, c.letters) << r.out;
     EXPECT_EQ(o.order.back(), 45);
     EXPECT_EQ(after.Soldiers, d.Soldiers - c.deploy);  // every castle defender fell
-    EXPECT_EQ(after.RoomMonster[3], c.monster_level == 0 ? 0 : c.monster_level - 1);
-    ASSERT_TRUE(c.pillaged);
+    EXPECT_EQ(after.RoomMonster[3], c.room_after);
+    std::vector<Message> m = Letters();
+    ASSERT_EQ(m.size(), c.owner_letter == nullptr ? 1u : 2u);
+    const bool pillaged = c.letters.back() == 44;
+    if (!pillaged) {
+      // Nothing taken, nothing sent home: only the MIT record is closed.
+      EXPECT_TRUE(o.returns.empty());
+      EXPECT_EQ(after.GoldInHand, d.GoldInHand);
+      EXPECT_EQ(after.GoldInVault, d.GoldInVault);
+      EXPECT_EQ(after.WeaponItem, d.WeaponItem);
+      EXPECT_EQ(after.HitPoints, d.HitPoints);
+      if (c.owner_letter != nullptr) {
+        EXPECT_EQ(m[1].header.FromName, c.owner_letter);
+        EXPECT_EQ(m[1].lines[0], "Oh, My Lord - you are WONDERFUL!");
+        EXPECT_NE(r.out.find("    Dan spits on the bloody remains of his enemies ..."),
+                  std::string::npos);
+      } else {
+        EXPECT_NE(r.out.find(" obliterated invading forces!"), std::string::npos) << r.out;
+      }
+      continue;
+    }
     EXPECT_EQ(after.GoldInHand, 0);
     EXPECT_EQ(after.GoldInVault, 0);
     EXPECT_EQ(after.HitPoints, 0);
@@ -807,10 +837,8 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
     EXPECT_EQ(DecodeInt16(o.returns[0], 26), 5);
     EXPECT_EQ(DecodeInt16(o.returns[0], 28), 1);
     EXPECT_GT(DecodeInt32(o.returns[0], 6), 0);
-    EXPECT_LE(DecodeInt32(o.returns[0], 6), 400);
-    std::vector<Message> m = Letters();
-    ASSERT_EQ(m.size(), 2u);
-    EXPECT_EQ(m[1].header.FromName, "Terrified Servant");
+    EXPECT_LE(DecodeInt32(o.returns[0], 6), c.soldiers);
+    EXPECT_EQ(m[1].header.FromName, c.owner_letter);
     ASSERT_EQ(m[1].lines.size(), 11u);
     EXPECT_EQ(m[1].lines[4], "Dan! Dan! I'm so glad you're back!!");
     EXPECT_EQ(m[1].lines[8],
