@@ -149,9 +149,17 @@ void RequestSelfCorrection(VmntRun& run);
 void ReturnInvasionForces(VmntRun& run);
 void PackMitFile(VmntRun& run);
 
+// scoreboards.cc. The local and the realm scoreboard, this realm's recon
+// file and the salvage of damaged recon files, in one journaled batch.
+void BuildScoreboards(VmntRun& run);
+
 // index_packing.cc. Index entries of status 200 removed (at most 500 a
 // run), with every stored index record number renumbered.
 void PackIndexFile(VmntRun& run);
+// N of a recon file name "vrec" + N + ".dat": the digits after its first
+// four characters up to the dot; 0 when there are none.
+int64_t ReconFileNumber(const std::string& name);
+std::string ReconFileName(int64_t n);
 // The new number of index record `ref` after the records `removed`
 // (ascending) left: 0 for a removed one.
 int64_t RenumberedIndexRef(const std::vector<int64_t>& removed, int64_t ref);

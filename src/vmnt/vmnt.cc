@@ -58,7 +58,7 @@ void Work(VmntRun& run) {
     ReadConfig(run);
     RollOverNews(run);
   }
-  NotBuiltYet(run, "Scoreboards");
+  BuildScoreboards(run);
   Pause(run);
   CloseAll(run);
   if (!score_only) NetworkSteps(run);

@@ -163,7 +163,7 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Stripping Log Files ...",
       "Trimming the Visitor's Book ...",
       "Rolling over the news files ... ",
-      "Scoreboards ...",
+      "Generating the Local Scoreboards ... ",
       "Checking Network Timing Requests ... ",
       "Sending Agent Updates ... ",
       "Checking Recons ...",
@@ -181,8 +181,8 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
     EXPECT_GT(at, last) << s << "\n" << r.out;
     last = at;
   }
-  EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."),
-            LineOf(screen, "Scoreboards ...") + 1);
+  // Every step of the day runs.
+  EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."), -1);
 
   std::vector<std::string> log = realm.Lines("Vmnt.log");
   ASSERT_EQ(log.size(), 4u) << realm.Bytes("Vmnt.log");
