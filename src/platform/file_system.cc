@@ -39,6 +39,11 @@ void Split(std::string_view s, std::string_view* name, std::string_view* ext,
 bool FileSystem::IsDirectory(const std::string&) { return false; }
 void FileSystem::SyncDirectory(const std::string&) {}
 
+void FileSystem::SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs) {
+  for (File* f : files) f->Sync();
+  for (const std::string& d : dirs) SyncDirectory(d);
+}
+
 bool WildcardMatch(std::string_view mask, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   std::string_view mask_name, mask_ext, file_name, file_ext;

@@ -76,6 +76,10 @@ class FileSystem {
   // Forces a directory's entries (files created, renamed, removed) to the
   // disk.
   virtual void SyncDirectory(const std::string& path);
+  // Forces the written bytes of every file and the entries of every
+  // directory to the disk, and returns when all of them are there; raises
+  // the first failure.
+  virtual void SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs);
 
   // Changes take effect in batches (see journal.h). A program calls
   // Checkpoint where its files are consistent (a group applied and marked

@@ -128,6 +128,30 @@ TEST_F(PosixFileSystemTest, ReplaceWholeFileLeavesTheOldOrTheNewBytes) {
   EXPECT_EQ(ReadFileBytes(P("VNet.Log")), "new\r\n");
 }
 
+TEST_F(PosixFileSystemTest, SyncAllForcesEveryFileAndRaisesAFailureFromAnyOfThem) {
+  // More files than are forced at one time.
+  std::vector<std::unique_ptr<File>> open;
+  std::vector<File*> files;
+  for (int i = 0; i < 40; ++i) {
+    open.push_back(fs_->Open(P("f" + std::to_string(i) + ".dat"), OpenMode::kReadWrite));
+    open.back()->WriteAt(0, "bytes " + std::to_string(i));
+    files.push_back(open.back().get());
+  }
+  fs_->SyncAll(files, {dir_.path()});
+  EXPECT_EQ(ReadFileBytes(P("f39.dat")), "bytes 39");
+  // A failure in the middle, or last, is not lost among the others.
+  for (size_t at : {size_t{0}, size_t{5}, size_t{12}}) {
+    std::vector<std::string> dirs(12, dir_.path());
+    dirs.insert(dirs.begin() + static_cast<std::ptrdiff_t>(at), P("gone"));
+    try {
+      fs_->SyncAll(files, dirs);
+      ADD_FAILURE() << "no error, gone at " << at;
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find("gone"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, RecordCountRoundsToNearestRecord) {
   struct Case {
     size_t length;

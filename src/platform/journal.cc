@@ -714,9 +714,10 @@ void JournaledFileSystem::Commit() {
     EndBatch();
     return;
   }
+  std::vector<File*> written;
   for (const auto& [key, node] : written_)
-    if (node->base != nullptr) node->base->Sync();
-  for (const std::string& d : dirs_to_sync_) base_.SyncDirectory(d);
+    if (node->base != nullptr) written.push_back(node->base.get());
+  base_.SyncAll(written, {dirs_to_sync_.begin(), dirs_to_sync_.end()});
   if (!backups_.empty()) {
     std::string entry;
     PutEntry(&entry, kCommitEntry, "");

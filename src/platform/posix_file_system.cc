@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +63,9 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
     if (SameIgnoringCase(n, name)) return n;
   return name;
 }
+
+// Enough forced writes in flight for the file system to gather them.
+constexpr size_t kSyncThreads = 16;
 
 // What every open handle of one file (two spellings of one name, a file
 // opened twice) shares: its length and, once it is read, its bytes.
@@ -293,6 +302,37 @@ class PosixFileSystem : public FileSystem {
     // Some file systems cannot sync a directory; their entries are as safe
     // as they can be.
     if (r != 0 && err != EINVAL && err != EROFS) ThrowErrno(err, "sync " + real);
+  }
+
+  // All at once: the file system then forces them in a few commits, where
+  // one after another each waits for a commit and a cache flush of its own.
+  void SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs) override {
+    std::vector<std::function<void()>> syncs;
+    for (File* f : files) syncs.emplace_back([f] { f->Sync(); });
+    for (const std::string& d : dirs) syncs.emplace_back([this, &d] { SyncDirectory(d); });
+    std::atomic<size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+      for (size_t i; (i = next++) < syncs.size();) {
+        try {
+          syncs[i]();
+        } catch (...) {
+          std::lock_guard<std::mutex> hold(failed);
+          if (!failure) failure = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min(syncs.size(), kSyncThreads);
+    try {
+      while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the ones there do the rest.
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
   }
 
   std::string Resolve(const std::string& path) override {
