@@ -29,6 +29,8 @@ enum Kind : char {
 };
 
 constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
+// Unchanged bytes rewritten rather than a write more: about a page.
+constexpr int64_t kJoinGap = 4096;
 
 // Content versions of this process's files: never used twice.
 uint64_t NextVersion() {
@@ -545,9 +547,34 @@ void JournaledFileSystem::ApplyNode(Node& node) {
     node.base->Truncate(node.floor);
     node.disk_size = node.floor;
   }
-  for (const auto& [at, bytes] : node.pending) {
-    node.base->WriteAt(at, bytes);
-    node.disk_size = std::max(node.disk_size, at + static_cast<int64_t>(bytes.size()));
+  // Changes close together (a mark in every group's header) go in one
+  // write, with the bytes between them as the file holds them.
+  for (auto it = node.pending.begin(); it != node.pending.end();) {
+    auto next = std::next(it);
+    int64_t end = it->first + static_cast<int64_t>(it->second.size());
+    while (next != node.pending.end() && next->first - end <= kJoinGap &&
+           next->first <= node.disk_size) {
+      end = next->first + static_cast<int64_t>(next->second.size());
+      ++next;
+    }
+    if (std::next(it) == next) {
+      node.base->WriteAt(it->first, it->second);
+    } else {
+      std::string joined;
+      joined.reserve(static_cast<size_t>(end - it->first));
+      for (auto k = it; k != next; ++k) {
+        const size_t gap = static_cast<size_t>(k->first - it->first) - joined.size();
+        if (gap > 0) {
+          const size_t at = joined.size();
+          joined.resize(at + gap, '\0');
+          node.base->ReadAt(it->first + static_cast<int64_t>(at), joined.data() + at, gap);
+        }
+        joined += k->second;
+      }
+      node.base->WriteAt(it->first, joined);
+    }
+    node.disk_size = std::max(node.disk_size, end);
+    it = next;
   }
   if (node.disk_size != node.size) {
     node.base->Truncate(node.size);
@@ -585,8 +612,10 @@ void JournaledFileSystem::AppendToJournal(const std::string& entries) {
   }
   journal_->WriteAt(journal_size_, entries);
   journal_size_ += static_cast<int64_t>(entries.size());
-  journal_->Sync();
-  if (first) base_.SyncDirectory(DirectoryOf(journal_->path()));
+  // The journal and, when it is new, its name, forced together.
+  std::vector<std::string> dirs;
+  if (first) dirs.push_back(DirectoryOf(journal_->path()));
+  base_.SyncAll({journal_.get()}, dirs);
 }
 
 std::string JournaledFileSystem::BackupName(const std::string& resolved) {

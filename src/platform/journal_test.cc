@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/faulty_file_system.h"
@@ -90,6 +92,34 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
   EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), std::string("01234567ABC\0\0Q", 14));
   EXPECT_EQ(ReadFileBytes(dir / "New.dat"), "n");
   EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
+}
+
+TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
+  const std::string far(5000, 'p');  // farther apart than one write spans
+  struct Case {
+    const char* what;
+    std::string before;
+    std::vector<std::pair<int64_t, std::string>> writes;
+    std::string after;
+  } cases[] = {
+      {"close together", "0123456789", {{1, "a"}, {4, "b"}, {8, "c"}}, "0a23b567c9"},
+      {"side by side", "0123456789", {{4, "cd"}, {2, "ab"}}, "01abcd6789"},
+      {"far apart", far, {{0, "x"}, {4999, "y"}}, "x" + far.substr(1, 4998) + "y"},
+      {"up to the end and past it", "0123456789", {{8, "a"}, {10, "bc"}}, "01234567a9bc"},
+      {"past the end, a hole between", "0123", {{1, "a"}, {6, "b"}}, std::string("0a23\0\0b", 7)},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "Packet.dat", c.before);
+    auto posix = NewPosixFileSystem();
+    JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+    {
+      auto f = fs.Open(dir / "Packet.dat", OpenMode::kReadWrite);
+      for (const auto& [at, bytes] : c.writes) f->WriteAt(at, bytes);
+    }
+    fs.Commit();
+    EXPECT_EQ(ReadFileBytes(dir / "Packet.dat"), c.after) << c.what;
+  }
 }
 
 TEST(JournalTest, RollbackBringsBackTheLastCommit) {
