@@ -74,33 +74,6 @@ const char kHandedUsage[] =
 
 namespace {
 
-struct RealmDir {
-  std::string dir;  // with a trailing "/"
-  ConfigRecord config;
-};
-
-RealmDir LoadRealm(FileSystem& fs, const std::string& d) {
-  RealmDir r;
-  r.dir = d.empty() || d.back() == '/' ? d : d + "/";
-  if (!fs.Exists(r.dir + ConfigRecord::kFileName))
-    throw UsageError("no realm in " + r.dir + " (no vcfg.dat)");
-  RecordFile cfg(fs, r.dir + ConfigRecord::kFileName, ConfigRecord::kRecordSize,
-                 OpenMode::kReadOnly);
-  cfg.Read(1);
-  r.config = ConfigRecord::Decode(cfg.buffer());
-  return r;
-}
-
-std::string InRealm(const RealmDir& r, const std::string& path) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return path;
-  return r.dir + path;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string WithSlash(const std::string& dir) {
   return dir.empty() || dir.back() == '/' ? dir : dir + "/";
 }
@@ -163,14 +136,14 @@ bool AsksKillFileSent(const NetmailMessage& m) {
 
 class Flow {
  public:
-  Flow(Platform& platform, RealmDir realm, std::string bso)
+  Flow(Platform& platform, RealmFiles realm, std::string bso)
       : fs_(*platform.fs),
         out_(*platform.console),
         realm_(std::move(realm)),
         bso_(std::move(bso)) {}
 
   void Run() {
-    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    const std::string netmail = realm_.Within(Trim(realm_.config.NetmailPath));
     for (const std::string& name : fs_.Find(netmail, "*.msg"))
       Hand(netmail + name);
     out_.PrintLine("Wrote " + std::to_string(written_) + " flow entry(ies).");
@@ -202,7 +175,7 @@ class Flow {
       Say(msg_path, "left: \"" + attached + "\" names no file");
       return;
     }
-    const std::string source = InRealm(realm_, attached);
+    const std::string source = realm_.Within(attached);
     if (!fs_.Exists(source)) {
       Say(msg_path, "left: attached file " + source + " not found");
       return;
@@ -252,7 +225,7 @@ class Flow {
     const std::string full = Normalized(AbsolutePath(fs_.Resolve(path)));
     const size_t slash = full.rfind('/');
     const std::string outbound = Normalized(AbsolutePath(
-        fs_.Resolve(InRealm(realm_, WithSlash(Trim(realm_.config.OutboundPath))))));
+        fs_.Resolve(realm_.Within(WithSlash(Trim(realm_.config.OutboundPath))))));
     if (full.substr(0, slash) != outbound) return false;
     for (int64_t own : OwnRecords())
       if (IsOwnPacketName(full.substr(slash + 1), own, realm_.config.NetId)) return true;
@@ -263,7 +236,7 @@ class Flow {
   const std::vector<int64_t>& OwnRecords() {
     if (own_loaded_) return own_;
     own_loaded_ = true;
-    const std::string path = InRealm(realm_, realm_.config.DataPrefix()) + IndexRecord::kFileName;
+    const std::string path = realm_.Within(realm_.config.DataPrefix()) + IndexRecord::kFileName;
     if (!fs_.Exists(path)) return own_;
     RecordFile index(fs_, path, IndexRecord::kRecordSize, OpenMode::kReadOnly);
     const NodeAddress local{realm_.config.LocalZone, realm_.config.LocalNet,
@@ -286,7 +259,7 @@ class Flow {
 
   FileSystem& fs_;
   Console& out_;
-  RealmDir realm_;
+  RealmFiles realm_;
   std::string bso_;
   int written_ = 0;
   bool own_loaded_ = false;
@@ -295,7 +268,7 @@ class Flow {
 
 class Handed {
  public:
-  Handed(Platform& platform, RealmDir realm, std::vector<std::string> bso)
+  Handed(Platform& platform, RealmFiles realm, std::vector<std::string> bso)
       : fs_(*platform.fs),
         out_(*platform.console),
         now_(platform.clock->Now()),
@@ -303,7 +276,7 @@ class Handed {
         bso_(std::move(bso)) {}
 
   void Run() {
-    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    const std::string netmail = realm_.Within(Trim(realm_.config.NetmailPath));
     for (const std::string& name : fs_.Find(netmail, "*.msg")) {
       const NetmailMessage m =
           NetmailMessage::Decode(ReadWholeFile(fs_, netmail + name));
@@ -321,7 +294,7 @@ class Handed {
         }
     }
     const std::string outbound =
-        InRealm(realm_, Trim(realm_.config.OutboundPath));
+        realm_.Within(Trim(realm_.config.OutboundPath));
     int removed = 0;
     for (const std::string& name : fs_.Find(outbound, kOutboundPacketMask))
       if (Check(outbound + name, name)) ++removed;
@@ -415,7 +388,7 @@ class Handed {
     const TransitHeader h = TransitHeader::Decode(file_header);
     int16_t mail_type = 0;
     char node_flag = ' ';
-    const std::string index_path = InRealm(realm_, Trim(realm_.config.DataPath)) + IndexRecord::kFileName;
+    const std::string index_path = realm_.Within(Trim(realm_.config.DataPath)) + IndexRecord::kFileName;
     const std::string index = ReadWholeFile(fs_, index_path);
     for (size_t off = 0; off + IndexRecord::kRecordSize <= index.size(); off += IndexRecord::kRecordSize) {
       const IndexRecord r = IndexRecord::Decode(std::string_view(index).substr(off, IndexRecord::kRecordSize));
@@ -425,7 +398,7 @@ class Handed {
         break;
       }
     }
-    const std::string netmail = InRealm(realm_, Trim(realm_.config.NetmailPath));
+    const std::string netmail = realm_.Within(Trim(realm_.config.NetmailPath));
     // Number 1 is the tossers' highwater mark, never a message to send.
     const std::string file =
         MessageFileName(netmail, std::max<int64_t>(HighestMessageNumber(fs_, netmail), 1) + 1);
@@ -455,7 +428,7 @@ class Handed {
   FileSystem& fs_;
   Console& out_;
   DateTime now_;
-  RealmDir realm_;
+  RealmFiles realm_;
   std::vector<std::string> bso_;
   std::set<std::string> waiting_;
   std::vector<std::string> copies_;
@@ -490,7 +463,7 @@ void RunFlow(const std::vector<std::string>& argv, Platform& platform) {
   Args args(argv, OptionSpec{{"outbound"}, {}, {}});
   if (args.positional().size() != 1) throw UsageError("name one realm DIR");
   if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
-  RealmDir realm = LoadRealm(*platform.fs, args.positional()[0]);
+  RealmFiles realm = OpenRealm(*platform.fs, args.positional()[0]);
   CheckOutbound(*platform.fs, {args.Get("outbound")});
   RunLock lock(realm.dir);
   LockRealm(lock, *platform.console);
@@ -501,7 +474,7 @@ void RunHanded(const std::vector<std::string>& argv, Platform& platform) {
   Args args(argv, OptionSpec{{"outbound"}, {}, {"outbound"}});
   if (args.positional().size() != 1) throw UsageError("name one realm DIR");
   if (!args.Has("outbound")) throw UsageError("--outbound BSO_DIR is required");
-  RealmDir realm = LoadRealm(*platform.fs, args.positional()[0]);
+  RealmFiles realm = OpenRealm(*platform.fs, args.positional()[0]);
   CheckOutbound(*platform.fs, args.All("outbound"));
   RunLock lock(realm.dir);
   LockRealm(lock, *platform.console);

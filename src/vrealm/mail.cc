@@ -13,6 +13,7 @@
 #include "transit/netmail.h"
 #include "vrealm/args.h"
 #include "vrealm/commands.h"
+#include "vrealm/realm_files.h"
 
 namespace vardolin::vrealm {
 
@@ -35,22 +36,6 @@ const char kMailUsage[] =
     "Prints one line per message and a count of the files carried.\n";
 
 namespace {
-
-struct Realm {
-  std::string dir;  // with a trailing "/"
-  ConfigRecord config;
-  NodeAddress address;
-};
-
-std::string InRealm(const Realm& r, const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return r.dir + path;
-}
-
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool ParseNodeAddress(const std::string& text, NodeAddress* out) {
   try {
@@ -81,12 +66,12 @@ bool FreeName(FileSystem& fs, const std::string& inbound,
 
 class Mailer {
  public:
-  Mailer(Platform& platform, std::vector<Realm> realms)
+  Mailer(Platform& platform, std::vector<RealmFiles> realms)
       : fs_(*platform.fs), out_(*platform.console), realms_(std::move(realms)) {}
 
   void Run() {
-    for (const Realm& r : realms_) {
-      const std::string netmail = InRealm(r, Trim(r.config.NetmailPath));
+    for (const RealmFiles& r : realms_) {
+      const std::string netmail = r.Within(Trim(r.config.NetmailPath));
       for (const std::string& name : fs_.Find(netmail, "*.msg"))
         Carry(r, netmail + name);
     }
@@ -94,8 +79,8 @@ class Mailer {
   }
 
  private:
-  const Realm* RealmAt(const NodeAddress& a) const {
-    for (const Realm& r : realms_)
+  const RealmFiles* RealmAt(const NodeAddress& a) const {
+    for (const RealmFiles& r : realms_)
       if (r.address == a) return &r;
     return nullptr;
   }
@@ -104,7 +89,7 @@ class Mailer {
     out_.PrintLine(msg_path + ": " + what);
   }
 
-  void Carry(const Realm& from, const std::string& msg_path) {
+  void Carry(const RealmFiles& from, const std::string& msg_path) {
     NetmailMessage m = NetmailMessage::Decode(ReadWholeFile(fs_, msg_path));
     if ((m.Attribute & NetmailMessage::kFileAttached) == 0) {
       Say(msg_path, "left: no file attached");
@@ -122,7 +107,7 @@ class Mailer {
       Say(msg_path, "left: on hold for pickup by " + AddressText(dest));
       return;
     }
-    const Realm* to = RealmAt(dest);
+    const RealmFiles* to = RealmAt(dest);
     if (to == nullptr) {
       Say(msg_path, "left: " + AddressText(dest) + " is none of the realms given");
       return;
@@ -130,7 +115,7 @@ class Mailer {
     std::string subject = m.Subject;
     const bool caret = !subject.empty() && subject[0] == '^';
     if (caret) subject.erase(0, 1);
-    const std::string source = InRealm(from, subject);
+    const std::string source = from.Within(subject);
     const std::string base = FileNameOf(subject);
     if (base.empty() || base == "." || base == "..") {
       Say(msg_path, "left: \"" + subject + "\" names no file");
@@ -140,7 +125,7 @@ class Mailer {
       Say(msg_path, "left: attached file " + source + " not found");
       return;
     }
-    const std::string inbound = InRealm(*to, Trim(to->config.InboundPath));
+    const std::string inbound = to->Within(Trim(to->config.InboundPath));
     std::string name;
     if (!FreeName(fs_, inbound, base, &name)) {
       Say(msg_path, "left: no free name for " + base + " in " +
@@ -166,7 +151,7 @@ class Mailer {
 
   FileSystem& fs_;
   Console& out_;
-  std::vector<Realm> realms_;
+  std::vector<RealmFiles> realms_;
   int carried_ = 0;
 };
 
@@ -175,17 +160,9 @@ class Mailer {
 void RunMail(const std::vector<std::string>& argv, Platform& platform) {
   Args args(argv, OptionSpec{});
   if (args.positional().empty()) throw UsageError("name at least one realm DIR");
-  std::vector<Realm> realms;
+  std::vector<RealmFiles> realms;
   for (const std::string& d : args.positional()) {
-    Realm r;
-    r.dir = d.empty() || d.back() == '/' ? d : d + "/";
-    if (!platform.fs->Exists(r.dir + ConfigRecord::kFileName))
-      throw UsageError("no realm in " + r.dir + " (no vcfg.dat)");
-    RecordFile cfg(*platform.fs, r.dir + ConfigRecord::kFileName,
-                   ConfigRecord::kRecordSize, OpenMode::kReadOnly);
-    cfg.Read(1);
-    r.config = ConfigRecord::Decode(cfg.buffer());
-    r.address = {r.config.LocalZone, r.config.LocalNet, r.config.LocalNode};
+    RealmFiles r = OpenRealm(*platform.fs, d);
     realms.push_back(std::move(r));
   }
   Mailer(platform, std::move(realms)).Run();

@@ -9,9 +9,17 @@
 namespace vardolin::vrealm {
 
 std::string RealmFiles::Path(const std::string& prefix, const std::string& name) const {
-  std::string p = Trim(prefix);
-  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return p + name;
-  return dir + p + name;
+  return Within(Trim(prefix) + name);
+}
+
+std::string RealmFiles::Within(const std::string& path) const {
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return path;
+  return dir + path;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 RealmFiles OpenRealm(FileSystem& fs, const std::string& d) {

@@ -22,10 +22,16 @@ struct RealmFiles {
   // A configured prefix (DataPath, ...) followed by a name, inside the realm
   // unless the prefix is absolute.
   std::string Path(const std::string& prefix, const std::string& name) const;
+  // A path as the realm's programs take it: inside the realm unless it is
+  // absolute.
+  std::string Within(const std::string& path) const;
 };
 
 // Throws UsageError when DIR holds no vcfg.dat.
 RealmFiles OpenRealm(FileSystem& fs, const std::string& dir);
+
+// The last component of a path ("/" or "\\" separated).
+std::string FileNameOf(const std::string& path);
 
 // Every record of the node index (DataPath + vidx.dat), in record order.
 std::vector<IndexRecord> ReadIndex(FileSystem& fs, const RealmFiles& realm);
