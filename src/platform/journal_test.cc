@@ -181,15 +181,21 @@ TEST(JournalTest, StopAtEveryOperationLeavesAllOrNothing) {
           failed = true;
           fs.Rollback();
           const Files rolled_back = Snapshot(dir);
-          if (rolled_back != kAfter) EXPECT_EQ(rolled_back, before) << "rollback at " << n;
+          if (rolled_back != kAfter) {
+            EXPECT_EQ(rolled_back, before) << "rollback at " << n;
+          }
         }
       }
       RecoverJournal(*posix, dir / kJournalFileName);
       const Files after = Snapshot(dir);
       // The commit's last steps (removing backups and the journal) may be
       // the ones stopped: the batch has taken effect then.
-      if (after != kAfter) EXPECT_EQ(after, before) << "stop at " << n << " " << errno_or_kill;
-      if (!failed) EXPECT_EQ(after, kAfter);
+      if (after != kAfter) {
+        EXPECT_EQ(after, before) << "stop at " << n << " " << errno_or_kill;
+      }
+      if (!failed) {
+        EXPECT_EQ(after, kAfter);
+      }
     }
   }
 }

@@ -1,8 +1,11 @@
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "upgrade/upgrade.h"
 
-// Arguments are ignored: the program takes none.
-int main() {
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
   vardolin::RealPlatform platform;
-  return vardolin::upgrade::Run(platform.get());
+  return vardolin::upgrade::Run(args, platform.get());
 }

@@ -54,7 +54,7 @@ void Countdown(VmntRun& run) {
       Show(run, "");
       Show(run, "Reset aborted at user request.");
       CloseAll(run);
-      throw RunStopped{kExitRefused};
+      throw RunStopped{kExitRefused, "the game reset was aborted by a key press"};
     }
   }
   c.NewLine();
@@ -133,7 +133,7 @@ void CarryOutReset(VmntRun& run) {
   run.config.ResetDate = 0;
   WriteConfig(run);
   Show(run, "Reset complete!");
-  throw RunStopped{kExitDone};
+  throw RunStopped{kExitDone, ""};
 }
 
 void StartReset(VmntRun& run) {

@@ -30,9 +30,11 @@ inline constexpr int kExitFatal = 1;
 inline constexpr int kExitRefused = 3;
 
 // Ends the run after its lines are out: one of the stops the program makes
-// by design, with the exit status to give.
+// by design, with the exit status to give. A refusal says why, for the
+// line on standard error that a batch file's log keeps.
 struct RunStopped {
   int status = kExitRefused;
+  std::string reason;
 };
 
 struct Options {

@@ -15,7 +15,8 @@
 namespace vardolin::vmnt {
 namespace {
 
-[[noreturn]] void Stop(int status = kExitRefused) { throw RunStopped{status}; }
+[[noreturn]] void Stop(int status) { throw RunStopped{status, ""}; }
+[[noreturn]] void Refuse(const std::string& reason) { throw RunStopped{kExitRefused, reason}; }
 
 // Without a configuration file nothing here is a game directory: refuse
 // before any file is created.
@@ -30,7 +31,7 @@ void CheckConfigPresent(VmntRun& run) {
        kLightRed);
   Show(run, "        directory. Run VMNT from your Vardolin game directory.",
        kLightRed);
-  Stop();
+  Refuse("vcfg.dat is not in this directory");
 }
 
 void WriteLogHeader(VmntRun& run) {
@@ -59,7 +60,8 @@ void CheckVersion(VmntRun& run) {
   Log(run, "         Run VM.EXE to update your configured version.");
   Log(run, " ");
   CloseAll(run);
-  Stop();
+  Refuse("vcfg.dat is configured for version " + configured + ", this program is " +
+         version);
 }
 
 void CheckUserFile(VmntRun& run) {
@@ -67,7 +69,7 @@ void CheckUserFile(VmntRun& run) {
   Heading(run, "Checking User File ...");
   Show(run, "   User file is empty. Maintenance aborted.", kRed);
   CloseAll(run);
-  Stop();
+  Refuse("the user file vusr.dat is empty");
 }
 
 void DelayOption(VmntRun& run) {
@@ -104,7 +106,7 @@ void DailyGuard(VmntRun& run) {
     Show(run, "   Local Maintenance should not run more than once a day.", kRed);
     Show(run, "   Use /O if you're SURE you want to override this check.", kRed);
     CloseAll(run);
-    Stop();
+    Refuse("maintenance has already run today; /O runs it again");
   }
   run.SecondRun = run.LastRun == run.Today;
   run.config.LastMaintDate = run.Today;
@@ -133,7 +135,9 @@ void StartUp(VmntRun& run) {
   run.console().SetColor(kWhite);
   run.console().PrintLine(std::string(78, '\xC4'));
   run.console().SetColor(kGrey);
-  run.console().SetWindow(4, 22);
+  // The window ends at the terminal's own last row: a fixed 22 leaves a
+  // taller terminal's lower rows empty under the scrolling text.
+  run.console().SetWindow(4, 0);
   if (run.options.help) {
     ShowHelp(run);
     CloseAll(run);

@@ -117,6 +117,8 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
     Work(run);
   } catch (const RunStopped& stop) {
     status = stop.status;
+    if (!stop.reason.empty())
+      console.PrintError(std::string(kProgram) + ": refused: " + stop.reason + ".");
   } catch (const FatalError& e) {
     ReportFatalError(run, e.code());
     status = kExitFatal;

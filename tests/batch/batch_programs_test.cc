@@ -73,6 +73,10 @@ TEST_F(BatchTest, HelpVersionAndUnknownArgumentsTouchNoFile) {
       {"vmnt", {"--help"}, 0, "/O    : Normally, VMNT will not allow itself", ""},
       {"vmnt", {"-h"}, 0, "2 usage error, 3 refused", ""},
       {"vmnt", {"--version"}, 0, "vmnt (Vardolin maintenance) 2.21\n", ""},
+      {"upgrade", {"--help"}, 0, "converts every user record and sets the configured", ""},
+      {"upgrade", {"--version"}, 0, "upgrade (Vardolin 2.20 to 2.21 upgrade) 2.21\n", ""},
+      {"upgrade", {"/Y"}, 2, "",
+       "upgrade: unknown option \"/Y\"; run \"upgrade --help\" for the options.\n"},
       {"vmnt", {"/d5", "/Q"}, 2, "",
        "vmnt: unknown option \"/Q\"; run \"vmnt --help\" for the options.\n"},
   };
@@ -103,6 +107,42 @@ TEST_F(BatchTest, DirectoryWithoutConfigurationIsRefusedAndStaysEmpty) {
                          fs::canonical(empty).string() + "; run " + program +
                          " from the game directory.\n");
     EXPECT_TRUE(ListDir(empty).empty());
+  }
+}
+
+// vmnt's designed stops end with exit status 3 and say why on standard
+// error, where a batch file's log sees them.
+TEST_F(BatchTest, MaintenanceRefusalsAreNamedOnStandardError) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> kit;  // vrealm new options
+    bool player;
+    int runs_before;  // vmnt runs of the same day before the one refused
+    const char* err;
+  };
+  const Case cases[] = {
+      {"version", {"--version", "2.20"}, true, 0,
+       "vmnt: refused: vcfg.dat is configured for version 2.20, this program is 2.21.\n"},
+      {"no player", {}, false, 0, "vmnt: refused: the user file vusr.dat is empty.\n"},
+      {"second run", {}, true, 1,
+       "vmnt: refused: maintenance has already run today; /O runs it again.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> kit = {"new", c.what, "--address", "1:100/1"};
+    kit.insert(kit.end(), c.kit.begin(), c.kit.end());
+    ASSERT_EQ(RunProgram("vrealm", kit, dir_.path(), "", kEnv).exit_code, 0);
+    const std::string realm = dir_ / c.what;
+    if (c.player) {
+      const std::vector<std::string> add = {"user", "add", realm, "--name",
+                                            "Ann Local", "--handle", "Ann"};
+      ASSERT_EQ(RunProgram("vrealm", add, dir_.path(), "", kEnv).exit_code, 0);
+    }
+    for (int i = 0; i < c.runs_before; ++i)
+      ASSERT_EQ(RunProgramApart("vmnt", {}, realm, "", kEnv).exit_code, 0);
+    RunResult r = RunProgramApart("vmnt", {}, realm, "", kEnv);
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    EXPECT_EQ(r.err, c.err);
   }
 }
 

@@ -73,7 +73,9 @@ TEST(VnetinGameResets, OnlyTheCoordinatorSetsResetDateAndIsAnsweredOnRequest) {
     cfg.ResetDate = c.after;
     cfg.Encode(&want_cfg);
     EXPECT_EQ(ReadFileBytes(net.A("vcfg.dat")), want_cfg);
-    if (!c.screen.empty()) EXPECT_NE(r.out.find(c.screen), std::string::npos) << r.out;
+    if (!c.screen.empty()) {
+      EXPECT_NE(r.out.find(c.screen), std::string::npos) << r.out;
+    }
     const std::vector<std::string> replies = Replies(net);
     if (c.ack.empty()) {
       EXPECT_TRUE(replies.empty());

@@ -195,7 +195,9 @@ TEST(VnetinNodeList, DirectivesOfTheCoordinator) {
     EXPECT_TRUE(HasRun(net.LogLines(), c.log)) << ReadFileBytes(net.A("VNet.Log"));
     EXPECT_EQ(SplitLines(ReadFileBytes(net.A("data/vnewst.vdi"))), c.news);
     EXPECT_EQ(r.out.find("    Evaluating Network Links ...") != std::string::npos, c.evaluated);
-    if (!c.absent.empty()) EXPECT_EQ(r.out.find(c.absent), std::string::npos);
+    if (!c.absent.empty()) {
+      EXPECT_EQ(r.out.find(c.absent), std::string::npos);
+    }
   }
 }
 
@@ -318,7 +320,9 @@ TEST(VnetinNodeList, OldFormAdditionFromTheCoordinatorOfANewNodeOnly) {
         rec.NodeNetId = "01";
       }));
     EXPECT_EQ(IndexRecords(net), idx);
-    if (!c.screen.empty()) EXPECT_NE(r.out.find(c.screen), std::string::npos) << r.out;
+    if (!c.screen.empty()) {
+      EXPECT_NE(r.out.find(c.screen), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.out.find("Inbound Node Index update.") != std::string::npos,
               c.from == kCoordinator);
     EXPECT_EQ(r.out.find("    Evaluating Network Links ..."), std::string::npos);

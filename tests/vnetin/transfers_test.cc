@@ -35,7 +35,9 @@ class OrdersTest : public CastleTest {
       if (c.who == kAgent) n = AddAgent(castle);
       if (c.who == kLocal) n = AddLocal(castle);
       Send(c.type, c.record);
-      if (n != 0) EXPECT_EQ(UserMismatches(n, c.user), std::vector<std::string>{});
+      if (n != 0) {
+        EXPECT_EQ(UserMismatches(n, c.user), std::vector<std::string>{});
+      }
       const std::vector<std::string> texts = ReplyTexts();
       ASSERT_EQ(texts.size(), c.replies.size()) << ::testing::PrintToString(texts);
       for (size_t i = 0; i < texts.size(); ++i)

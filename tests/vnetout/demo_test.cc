@@ -73,8 +73,9 @@ TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
         << r.out;
     r_last = r.out;
   }
-  // The bases as the day left them, before vmnt.
-  EXPECT_NE(r_last.find("-- hub\n   Castle East declares war on all realms!\n-- east\n-- west\n"
+  // The bases as the day left them, before vmnt; east's is empty.
+  EXPECT_NE(r_last.find("-- hub\n   Castle East declares war on all realms!\n"
+                        "-- east\n   (none)\n-- west\n"
                         "   Greetings from the east, Sir Bob.\n   Shall we trade grain?\n"
                         "   Lady Alys\n   Castle East declares war on all realms!\n"),
             std::string::npos)

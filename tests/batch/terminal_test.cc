@@ -1,0 +1,154 @@
+// The programs on a real terminal: the scroll region reaches the
+// terminal's own last row, and the terminal gets back its scroll region,
+// colours and cursor on every way out; TERM=dumb gets no escape sequence.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace vardolin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a terminal gets back: normal colours, the cursor shown, the whole
+// screen to scroll in (the cursor kept where it was).
+const std::string kRestore = "\x1b[0m\x1b[?25h\x1b" "7\x1b[r\x1b" "8";
+
+struct TerminalRun {
+  int status = -1;  // the exit status, or 128 + the signal
+  std::string screen;
+};
+
+// Runs a program on a 40-row terminal. Once `kill_at` has appeared on the
+// screen, the program gets SIGTERM.
+TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& cwd, std::map<std::string, std::string> env,
+                          const std::string& kill_at = "") {
+  std::vector<std::string> argv_s = {BinPath(program)};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 40;
+  size.ws_col = 100;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    unsetenv("NO_COLOR");
+    unsetenv("VARDOLIN_NOPAUSE");
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  if (pid < 0) return run;
+  bool killed = false;
+  for (;;) {
+    pollfd p{terminal, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(terminal, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the program and its terminal are gone
+    run.screen.append(buf, static_cast<size_t>(n));
+    if (!kill_at.empty() && !killed && run.screen.find(kill_at) != std::string::npos) {
+      kill(pid, SIGTERM);
+      killed = true;
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
+  TempDir dir;
+  // Normal colours and the cursor shown: what a program that sets no
+  // scroll region leaves.
+  const std::string colours_back = "\x1b[0m\x1b[?25h";
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> kit;  // vrealm new options
+    std::vector<std::string> args;
+    const char* kill_at;
+    int status;
+    const char* region;  // the scroll region set, "" for none
+  };
+  const Case cases[] = {
+      {"vnetout normal end", "vnetout", {}, {}, "", 0, "\x1b[3;40r"},
+      {"vnetout designed stop", "vnetout", {"--version", "2.20"}, {}, "", 3, "\x1b[3;40r"},
+      {"vnetout fatal error", "vnetout", {}, {}, "", 1, "\x1b[3;40r"},
+      {"vnetout SIGTERM", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGTERM, "\x1b[3;40r"},
+      {"vmnt normal end", "vmnt", {}, {}, "", 0, "\x1b[4;40r"},
+      {"vmnt SIGTERM", "vmnt", {}, {"/D5"}, "Pausing ...", 128 + SIGTERM, "\x1b[4;40r"},
+      {"upgrade stopped at its check", "upgrade", {}, {}, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> kit = {"new", c.what, "--address", "1:100/1"};
+    kit.insert(kit.end(), c.kit.begin(), c.kit.end());
+    ASSERT_EQ(RunProgram("vrealm", kit, dir.path()).exit_code, 0);
+    const std::string realm = dir / c.what;
+    // vmnt refuses a realm without players.
+    const std::vector<std::string> add = {"user", "add", realm, "--name",
+                                          "Ann Local", "--handle", "Ann"};
+    ASSERT_EQ(RunProgram("vrealm", add, dir.path()).exit_code, 0);
+    if (c.status == 1) {
+      fs::remove(realm + "/data/Vtransit.dat");
+      fs::create_directory(realm + "/data/Vtransit.dat");
+    }
+    std::map<std::string, std::string> env = {{"TERM", "xterm"},
+                                              {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
+    if (*c.kill_at == '\0') env["VARDOLIN_NOPAUSE"] = "1";
+    const TerminalRun r = RunOnTerminal(c.program, c.args, realm, env, c.kill_at);
+    EXPECT_EQ(r.status, c.status) << r.screen;
+    size_t region = 0;
+    if (*c.region != '\0') {
+      region = r.screen.find(c.region);
+      EXPECT_NE(region, std::string::npos) << r.screen;
+    }
+    // No region of a 24- or 25-row screen, and none left set.
+    for (const char* fixed : {"\x1b[3;24r", "\x1b[4;22r"})
+      EXPECT_EQ(r.screen.find(fixed), std::string::npos) << r.screen;
+    const std::string& restore = *c.region != '\0' ? kRestore : colours_back;
+    // Restored after the region was set, and nothing set after that.
+    const size_t restored = r.screen.rfind(restore);
+    ASSERT_NE(restored, std::string::npos) << r.screen;
+    EXPECT_GE(restored, region);
+    EXPECT_EQ(r.screen.find('\x1b', restored + restore.size()), std::string::npos) << r.screen;
+  }
+}
+
+TEST(TerminalTest, DumbTerminalGetsNoEscapeSequence) {
+  TempDir dir;
+  ASSERT_EQ(RunProgram("vrealm", {"new", "realm", "--address", "1:100/1"}, dir.path()).exit_code,
+            0);
+  for (const char* program : {"vnetout", "vnetin", "vmnt", "upgrade"}) {
+    SCOPED_TRACE(program);
+    const TerminalRun r =
+        RunOnTerminal(program, {}, dir / "realm",
+                      {{"TERM", "dumb"}, {"VARDOLIN_NOPAUSE", "1"},
+                       {"VARDOLIN_NOW", "1997-03-05 14:35:00"}});
+    EXPECT_NE(r.status, -1);
+    EXPECT_FALSE(r.screen.empty());
+    EXPECT_EQ(r.screen.find('\x1b'), std::string::npos) << r.screen;
+  }
+}
+
+}  // namespace
+}  // namespace vardolin::testing
