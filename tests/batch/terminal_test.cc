@@ -1,6 +1,7 @@
 // The programs on a real terminal: the scroll region reaches the
 // terminal's own last row, and the terminal gets back its scroll region,
-// colours and cursor on every way out; TERM=dumb gets no escape sequence.
+// colours and cursor on every way out; grey on black is left to the
+// terminal's own colours; TERM=dumb gets no escape sequence.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,10 +33,10 @@ struct TerminalRun {
 };
 
 // Runs a program on a 40-row terminal. Once `kill_at` has appeared on the
-// screen, the program gets SIGTERM.
+// screen, the program gets `signal`.
 TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
                           const std::string& cwd, std::map<std::string, std::string> env,
-                          const std::string& kill_at = "") {
+                          const std::string& kill_at = "", int signal = SIGTERM) {
   std::vector<std::string> argv_s = {BinPath(program)};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -64,7 +66,7 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
     if (n <= 0) break;  // EIO once the program and its terminal are gone
     run.screen.append(buf, static_cast<size_t>(n));
     if (!kill_at.empty() && !killed && run.screen.find(kill_at) != std::string::npos) {
-      kill(pid, SIGTERM);
+      kill(pid, signal);
       killed = true;
     }
   }
@@ -73,6 +75,30 @@ TerminalRun RunOnTerminal(const std::string& program, const std::vector<std::str
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// The parameters of each colour sequence (ESC [ ... m) on the screen.
+std::vector<std::vector<std::string>> ColourSequences(const std::string& screen) {
+  std::vector<std::vector<std::string>> sequences;
+  for (size_t at = screen.find("\x1b["); at != std::string::npos;
+       at = screen.find("\x1b[", at + 2)) {
+    const size_t end = screen.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || screen[end] != 'm') continue;
+    const std::string list = screen.substr(at + 2, end - at - 2);
+    std::vector<std::string> params;
+    for (size_t from = 0;;) {
+      const size_t semi = list.find(';', from);
+      params.push_back(list.substr(from, semi - from));
+      if (semi == std::string::npos) break;
+      from = semi + 1;
+    }
+    sequences.push_back(params);
+  }
+  return sequences;
+}
+
+bool Has(const std::vector<std::string>& params, const char* param) {
+  return std::find(params.begin(), params.end(), param) != params.end();
 }
 
 TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
@@ -94,6 +120,7 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
       {"vnetout designed stop", "vnetout", {"--version", "2.20"}, {}, "", 3, "\x1b[3;40r"},
       {"vnetout fatal error", "vnetout", {}, {}, "", 1, "\x1b[3;40r"},
       {"vnetout SIGTERM", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGTERM, "\x1b[3;40r"},
+      {"vnetout SIGINT", "vnetout", {}, {"/D"}, "Delaying ... ", 128 + SIGINT, "\x1b[3;40r"},
       {"vmnt normal end", "vmnt", {}, {}, "", 0, "\x1b[4;40r"},
       {"vmnt SIGTERM", "vmnt", {}, {"/D5"}, "Pausing ...", 128 + SIGTERM, "\x1b[4;40r"},
       {"upgrade stopped at its check", "upgrade", {}, {}, "", 0, ""},
@@ -115,8 +142,19 @@ TEST(TerminalTest, ScrollRegionReachesTheLastRowAndIsResetOnEveryWayOut) {
     std::map<std::string, std::string> env = {{"TERM", "xterm"},
                                               {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
     if (*c.kill_at == '\0') env["VARDOLIN_NOPAUSE"] = "1";
-    const TerminalRun r = RunOnTerminal(c.program, c.args, realm, env, c.kill_at);
+    // A run that is killed ends by the signal it got.
+    const TerminalRun r =
+        RunOnTerminal(c.program, c.args, realm, env, c.kill_at, c.status - 128);
     EXPECT_EQ(r.status, c.status) << r.screen;
+    // Grey text and a black background are the terminal's own default
+    // colours, which a light terminal keeps: never forced as 37 (without
+    // bold, which makes it white) or 40.
+    const auto colours = ColourSequences(r.screen);
+    EXPECT_FALSE(colours.empty());
+    for (const std::vector<std::string>& params : colours) {
+      EXPECT_FALSE(Has(params, "40")) << ::testing::PrintToString(params);
+      EXPECT_FALSE(Has(params, "37") && !Has(params, "1")) << ::testing::PrintToString(params);
+    }
     size_t region = 0;
     if (*c.region != '\0') {
       region = r.screen.find(c.region);
