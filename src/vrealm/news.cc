@@ -37,6 +37,7 @@ const DisplayFile kFiles[] = {
 std::string Section(const DisplayFile& f, const std::string* text) {
   std::string s = "<h2>" + std::string(f.title) + " <small>(" + f.name + ")</small></h2>\n";
   if (text == nullptr) return s + "<p class=\"none\">not written yet</p>\n";
+  if (text->empty()) return s + "<p class=\"none\">empty</p>\n";
   s += "<pre>";
   for (const std::string& line : TextLines(*text)) s += DisplayLineToHtml(line) + "\n";
   return s + "</pre>\n";

@@ -171,9 +171,10 @@ TEST_F(InspectTest, NewsPageShowsTheColoursInABrowser) {
                           "^H^WThe Vardolin Daily\r\n \r\n"
                           "^L^WMar 5 1997^G Marvelous News! A new Vardol, ^WFar <Four>^G,\r\n"
                           "^k^R\xFE^L plain^\r\n");
+  testing::WriteFileBytes(Hub() + "/data/Vnewsy.vdi", "");
   RunResult r = Exec("vrealm", {"news", Hub(), "-o", dir_ / "news.html"}, dir_.path());
   ASSERT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_NE(r.out.find("News page of 1 display files written to "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("News page of 2 display files written to "), std::string::npos) << r.out;
   std::string html = testing::ReadFileBytes(dir_ / "news.html");
   // Codes become colours; "^H" brightens; an end "^" is dropped.
   for (const char* piece :
@@ -183,6 +184,9 @@ TEST_F(InspectTest, NewsPageShowsTheColoursInABrowser) {
         "<span style=\"color:#aa0000;background:#000000\">\u25A0</span>",
         "<span style=\"color:#aaaaaa;background:#000000\"> plain</span>\n"})
     EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+  EXPECT_NE(html.find("Yesterday's news <small>(Vnewsy.vdi)</small></h2>\n"
+                      "<p class=\"none\">empty</p>"),
+            std::string::npos);
   EXPECT_NE(html.find("Local scoreboard <small>(Vscorel.vdi)</small></h2>\n"
                       "<p class=\"none\">not written yet</p>"),
             std::string::npos);
