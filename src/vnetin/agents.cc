@@ -39,16 +39,22 @@ int LeadingVersion(std::string_view text) {
   return value;
 }
 
+// Whether the order's agent is here; when not, says so on the screen and
+// answers the owner with `code`.
+bool AgentHere(VnetinRun& run, const char* screen_line, int16_t code) {
+  if (HaveCurrentAgent(run)) return true;
+  run.console.PrintLine(screen_line);
+  run.console.PrintLine(kNotifying);
+  ReturnMessage(run, code);
+  return false;
+}
+
 }  // namespace
 
 void AgentStatusRequest(VnetinRun& run) {
   run.CurrentModule = "AgentStatusRequest";
-  if (!HaveCurrentAgent(run)) {
-    run.console.PrintLine("Can't gen status report - the requested Agent is not on this realm.");
-    run.console.PrintLine(kNotifying);
-    ReturnMessage(run, 37);
+  if (!AgentHere(run, "Can't gen status report - the requested Agent is not on this realm.", 37))
     return;
-  }
   PostUserUpdate(run, 1);
   ReturnMessage(run, 39);
 }
@@ -60,12 +66,8 @@ void AgentDevelopment(VnetinRun& run) {
   // Points below 0 would pay the agent for untraining.
   int32_t points = std::max<int16_t>(DecodeInt16(rec, 8), 0);
   const int version = LeadingVersion(DecodeRawText(rec, 10, 4));
-  if (!HaveCurrentAgent(run)) {
-    run.console.PrintLine("Unable to Develop Agent - user Agent does not exist on this realm.");
-    run.console.PrintLine(kNotifying);
-    ReturnMessage(run, 37);
+  if (!AgentHere(run, "Unable to Develop Agent - user Agent does not exist on this realm.", 37))
     return;
-  }
   PostUserUpdate(run, 1);
   RatifyGold(run);
   run.CurrentModule = "AgentDevelopment";
@@ -143,12 +145,7 @@ void CovertOperations(VnetinRun& run) {
   const std::string target_handle = Trim(DecodeRawText(rec, 6, 20));
   const int16_t operative_type = DecodeInt16(rec, 28);
   const std::string password = Trim(DecodeRawText(rec, 34, 10));
-  if (!HaveCurrentAgent(run)) {
-    run.console.PrintLine("Can't do Covert Ops - Agent does not exist on this realm.");
-    run.console.PrintLine(kNotifying);
-    ReturnMessage(run, 79);
-    return;
-  }
+  if (!AgentHere(run, "Can't do Covert Ops - Agent does not exist on this realm.", 79)) return;
   PostUserUpdate(run, 1);
   run.CurrentModule = "CovertOperations";
   if (password != Trim(run.User.AgentPassword)) {
@@ -193,17 +190,17 @@ void CovertOperations(VnetinRun& run) {
   const double draw = std::nearbyint(1 + 99 * run.random.Next());
 
   if (draw > chance) {
-    PostLocalLetter(run, "Castle Security",
-                    {std::string(target.Gender == 'F' ? "Lady " : "Lord ") + Trim(target.Handle) +
-                         ",^\x0E",
-                     "I am pleased to report that while on a routine patrol of the",
-                     "Castle grounds, a " + operative + " was discovered attempting entry",
-                     "to your Vault room. We have dealt with this vermin as normal,",
-                     "and his body now adorns the front wall in order to discourage",
-                     "other scum of his sort making similar efforts. As we captured",
-                     "him before he was able to obtain any material, I can assure",
-                     "you that your intelligence data remains safe from prying eyes.",
-                     "^\x0EReport Ends - Castle Security."});
+    PostLocalLetter(
+        run, "Castle Security",
+        {std::string(target.Gender == 'F' ? "Lady " : "Lord ") + Trim(target.Handle) + ",^\x0E",
+         "I am pleased to report that while on a routine patrol of the",
+         "Castle grounds, a " + operative + " was discovered attempting entry",
+         "to your Vault room. We have dealt with this vermin as normal,",
+         "and his body now adorns the front wall in order to discourage",
+         "other scum of his sort making similar efforts. As we captured",
+         "him before he was able to obtain any material, I can assure",
+         "you that your intelligence data remains safe from prying eyes.",
+         "^\x0EReport Ends - Castle Security."});
     back_to_agent();
     ReturnMessage(run, 80, v);
     return;

@@ -110,8 +110,8 @@ void FoodProductionDecrease(VnetinRun& run) {
   const int64_t wanted = 2 * (int64_t{gold} / u.LandTitles / 10);
   const int64_t largest = u.DestProd >= kLargestCut ? u.DestProd - kLowestProduction : kLargestCut;
   // Production never goes below 0.
-  const int64_t cut = std::clamp<int64_t>(std::min(wanted, largest), 0,
-                                          std::max<int16_t>(u.DestProd, 0));
+  const int64_t cut =
+      std::clamp<int64_t>(std::min(wanted, largest), 0, std::max<int16_t>(u.DestProd, 0));
   const int32_t given = CheckedCast<int32_t>(int64_t{u.LandTitles} * 5 * cut);
   v.value[0] = CheckedCast<int32_t>(cut);
   v.value[3] = given;

@@ -146,6 +146,9 @@ TEST_F(AgentsTest, CovertOperations) {
       {"wrong letter case in the password", {"Level=0"},
        {"TargetHandle=Zed", "OperativeType=5", "AgentPassword=secret"},
        "Sorry, but the password (secret) given for this", {}, ""},
+      // Five operatives in the game data: a sixth is nobody to send.
+      {"an operative the game data does not hold", {"Level=0"},
+       {"TargetHandle=Zed", "OperativeType=6", pw}, "", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,8 +161,10 @@ TEST_F(AgentsTest, CovertOperations) {
     }
     Send(kCovertOperations, c.record);
     const std::vector<std::string> texts = ReplyTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(c.reply), std::string::npos) << texts[0];
+    ASSERT_EQ(texts.size(), c.reply.empty() ? 0u : 1u);
+    if (!c.reply.empty()) {
+      EXPECT_NE(texts[0].find(c.reply), std::string::npos) << texts[0];
+    }
     const std::vector<Message> letters = net().Messages();
     if (c.letter.empty()) {
       EXPECT_TRUE(letters.empty());

@@ -100,6 +100,28 @@ TEST_F(OrdersTest, GoldSentAndCalledBack) {
   });
 }
 
+// Gold in hand goes into the vault, and a debt on one side is first covered
+// from the other; a purchase for nobody shows it alone.
+TEST_F(OrdersTest, GoldIsRatifiedBeforeATrade) {
+  auto ratified = [](const char* what, int hand, int vault, int hand_after, int vault_after) {
+    return OrderCase{what, kAgent,
+                     {"GoldInHand=" + std::to_string(hand), "GoldInVault=" + std::to_string(vault)},
+                     kWeaponsArmorPurchase, {"ItemClass=2", "Item=5", "ForWhom=3",
+                                             "AgentPassword=secret"},
+                     {"GoldInHand=" + std::to_string(hand_after),
+                      "GoldInVault=" + std::to_string(vault_after)},
+                     {}, {}};
+  };
+  Check({
+      ratified("hand into the vault", 40, 500, 0, 540),
+      ratified("hand covers a vault debt", 300, -100, 0, 200),
+      ratified("vault covers a hand debt, the rest stays in the vault", -100, 300, 0, 200),
+      ratified("vault too small for the hand debt", -500, 300, -200, 0),
+      ratified("debts on both sides stay", -100, -50, -100, -50),
+      ratified("an empty vault takes the hand", 100, 0, 0, 100),
+  });
+}
+
 TEST_F(OrdersTest, SoldiersArrive) {
   const int16_t kT11 = kInboundSoldierTransfer;
   Check({
@@ -127,6 +149,8 @@ TEST_F(OrdersTest, SoldiersArrive) {
        {"couldn't afford the cost of equipping the 10"}, {}},
       {"no castle here: lost", kNobody, {}, kT11, {"Soldiers=10"}, {},
        {"Sorry, but your attempt to fortify a castle on|Alpha Realm"}, {}},
+      {"barracks, no castle here: lost", kNobody, {}, kIncomingBarracksTransfer,
+       {"Barracks=3"}, {}, {"Sorry, but your attempt to fortify a castle on|Alpha Realm"}, {}},
       {"barracks received", kAgent, {"Barracks=1", "Soldiers=20"}, kIncomingBarracksTransfer,
        {"Barracks=3"}, {"Barracks=4"},
        {"I received the 3 barracks you sent|today, bringing the total I have to 4."}, {}},
@@ -199,6 +223,11 @@ TEST_F(OrdersTest, WeaponsAndArmourBoughtAndSold) {
       {"first armour for the soldiers", kAgent, {"Soldiers=10", "GoldInVault=7000"}, kBuy,
        {"ItemClass=1", "Item=1", "ForWhom=2", pw}, {"SoldierArmor=1", "GoldInVault=600"},
        {"The standard issue was None. It is now|Padded Jerkin."}, {}},
+      {"first armour too dear for the soldiers", kAgent, {"Soldiers=10", "GoldInVault=6399"},
+       kBuy, {"ItemClass=1", "Item=1", "ForWhom=2", pw}, {"SoldierArmor=0", "GoldInVault=6399"},
+       {"standard Armor issue from None to|Padded Jerkin. I have only 6399gp in my vault|at "
+        "present. This is not enough to equip my 10 Soldiers|with the new Armor type.|"},
+       {}},
       {"an item the game data does not hold", kAgent, {"GoldInVault=99999"}, kBuy,
        {"ItemClass=2", "Item=61", "ForWhom=1", pw}, {"WeaponItem=0", "GoldInVault=99999"}, {},
        {}},
