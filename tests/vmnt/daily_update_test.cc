@@ -247,5 +247,20 @@ TEST(VmntUserProcessing, RemovesInactiveAndDeletedPlayers) {
   EXPECT_NE(realm.User(2).LastDailyUpdate, 1997010);
 }
 
+// A second run of the day (/O without /+) still removes players, but gives
+// the others no second day.
+TEST(VmntUserProcessing, ASecondRunRemovesButGivesNoDay) {
+  Realm realm({"--config", "LogKeepDays=0"});
+  const int16_t ann = realm.AddUser("Ann", {"GoldInVault=1000"});
+  ASSERT_EQ(realm.Run().exit_code, 0);
+  realm.AddUser("Bob", {"UserStatus=0"});
+  realm.SetUser(ann, [](UserRecord& u) { u.HitPoints = 1; });
+  const std::string ann_before = realm.UserBytes(ann);
+  RunResult r = realm.Run({"/O"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(HasRun(Realm::SplitCrLf(r.out), {"     Removing Bob : Deleted by Sysop."})) << r.out;
+  EXPECT_EQ(realm.Bytes("vusr.dat"), ann_before);
+}
+
 }  // namespace
 }  // namespace vardolin::testing
