@@ -1,6 +1,7 @@
 #include "platform/journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -38,18 +39,30 @@ uint64_t NextVersion() {
   return ++last;
 }
 
+// Eight bytes a step (slicing by eight): the journal holds the old bytes
+// of every record a batch rewrites.
 uint32_t Crc32(std::string_view data) {
-  static const auto table = [] {
-    std::vector<uint32_t> t(256);
+  static const auto tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
   uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : data) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  size_t n = data.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const uint32_t lo = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+          tables[4][lo >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^
+          tables[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -433,9 +446,13 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
     if (prev->first + static_cast<int64_t>(prev->second.size()) >= offset) first = prev;
   }
   if (first != pending.end() && first->first <= offset &&
-      end <= first->first + static_cast<int64_t>(first->second.size())) {
-    // Inside one extent: in place (a record rewritten).
-    std::memcpy(first->second.data() + (offset - first->first), data.data(), data.size());
+      (std::next(first) == pending.end() || std::next(first)->first > end)) {
+    // Inside one extent or running on past its end, up to no other: in
+    // place (a record rewritten, one appended).
+    std::string& bytes = first->second;
+    const auto needed = static_cast<size_t>(end - first->first);
+    if (bytes.size() < needed) bytes.resize(needed);
+    std::memcpy(bytes.data() + (offset - first->first), data.data(), data.size());
   } else if (first == pending.end() || first->first > end) {
     pending.emplace(offset, std::string(data));
   } else {

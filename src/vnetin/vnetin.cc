@@ -17,7 +17,7 @@ namespace {
 
 // Groups are committed together once this many bytes of changes are held:
 // few syncs per run, and a batch stays small in memory.
-constexpr int64_t kBatchBytes = int64_t{1} << 20;
+constexpr int64_t kBatchBytes = int64_t{16} << 20;
 
 }  // namespace
 
