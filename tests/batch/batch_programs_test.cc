@@ -118,14 +118,18 @@ TEST_F(BatchTest, MaintenanceRefusalsAreNamedOnStandardError) {
     std::vector<std::string> kit;  // vrealm new options
     bool player;
     int runs_before;  // vmnt runs of the same day before the one refused
+    std::vector<std::string> args;
+    const char* keys;
     const char* err;
   };
   const Case cases[] = {
-      {"version", {"--version", "2.20"}, true, 0,
+      {"version", {"--version", "2.20"}, true, 0, {}, "",
        "vmnt: refused: vcfg.dat is configured for version 2.20, this program is 2.21.\n"},
-      {"no player", {}, false, 0, "vmnt: refused: the user file vusr.dat is empty.\n"},
-      {"second run", {}, true, 1,
+      {"no player", {}, false, 0, {}, "", "vmnt: refused: the user file vusr.dat is empty.\n"},
+      {"second run", {}, true, 1, {}, "",
        "vmnt: refused: maintenance has already run today; /O runs it again.\n"},
+      {"reset aborted", {}, true, 0, {"/RESET"}, "x",
+       "vmnt: refused: the game reset was aborted by a key press.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,7 +144,7 @@ TEST_F(BatchTest, MaintenanceRefusalsAreNamedOnStandardError) {
     }
     for (int i = 0; i < c.runs_before; ++i)
       ASSERT_EQ(RunProgramApart("vmnt", {}, realm, "", kEnv).exit_code, 0);
-    RunResult r = RunProgramApart("vmnt", {}, realm, "", kEnv);
+    RunResult r = RunProgramApart("vmnt", c.args, realm, c.keys, kEnv);
     EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_EQ(r.err, c.err);
   }
