@@ -1,6 +1,7 @@
 #include "transit/admin_payloads.h"
 
 #include "data/coding.h"
+#include "transit/transit_header.h"
 
 namespace vardolin {
 namespace {
@@ -50,6 +51,23 @@ void RequestNotePayload::Encode(std::string* rec) const {
   Grow(rec);
   EncodeInt16(rec, 0, RecordType);
   EncodeText(rec, 6, 78, Text);
+}
+
+std::string AgentLocationRecord(const UserRecord& u, int32_t today) {
+  std::string rec(kTransitRecordSize, ' ');
+  EncodeInt16(&rec, 0, kAgentLocation);
+  EncodeInt16(&rec, 2, u.Strength);
+  EncodeInt16(&rec, 4, u.Intelligence);
+  EncodeInt16(&rec, 6, u.Agility);
+  EncodeInt32(&rec, 8, today);
+  EncodeInt32(&rec, 12, u.GoldInHand);
+  EncodeInt32(&rec, 16, u.GoldInVault);
+  EncodeInt32(&rec, 20, u.Barracks);
+  EncodeInt32(&rec, 24, u.Soldiers);
+  EncodeInt32(&rec, 28, u.Experience);
+  EncodeInt16(&rec, 32, u.Level);
+  EncodeText(&rec, 34, 46, "VMNT : Agent location information");
+  return rec;
 }
 
 TimePollResponsePayload TimePollResponsePayload::Decode(std::string_view rec) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "data/index_record.h"
+#include "data/user_record.h"
 #include "transit/record_types.h"
 
 namespace vardolin {
@@ -43,6 +44,13 @@ struct RequestNotePayload {
   static RequestNotePayload Decode(std::string_view rec);
   void Encode(std::string* rec) const;
 };
+
+// Type 43 as the realm holding agent record `u` reports it home, whole
+// (blanks where no field is):   2 Strength i16   4 Intelligence i16
+//   6 Agility i16   8 Date i32 (`today`)   12 GoldInHand i32
+//  16 GoldInVault i32   20 Barracks i32   24 Soldiers i32   28 Experience i32
+//  32 Level i16   34 Text t46   80..83 blank
+std::string AgentLocationRecord(const UserRecord& u, int32_t today);
 
 // Type 23:   6 TransitDays i32   10..83 unused
 struct TimePollResponsePayload {

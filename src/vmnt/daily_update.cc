@@ -96,11 +96,6 @@ void ChangeMorale(UserRecord& u, int32_t ration) {
   u.Morale = static_cast<int16_t>(morale);
 }
 
-void AppendTransit(VmntRun& run) {
-  run.TransitCount = run.transit->Count() + 1;
-  run.transit->Write(run.TransitCount);
-}
-
 void ShipFood(VmntRun& run, UserRecord& u) {
   const int16_t realm = u.FoodDistRealm;
   if (realm < 1 || realm > run.IndexCount) {
@@ -130,34 +125,13 @@ void ShipFood(VmntRun& run, UserRecord& u) {
   }
   Show(run, "   " + TrimRight(u.Handle) + " - Sending food to " + node.BbsName);
 
-  TransitHeader h;
-  h.RecordType = kGroupHeaderRecord;
-  h.Origin = run.LocalAddress();
-  h.Destination = node.Address();
-  h.HeaderKind = kKindOrdinary;
-  h.Text1 = u.UserName;
-  h.Text2 = u.Handle;
-  h.SenderGender = ' ';
-  h.Date = run.Today;
-  h.Time = ClockValue(run.Now());
-  h.Processed = 0;
-  h.NetId = run.config.NetId;
-  const std::string module = run.CurrentModule;
-  run.CurrentModule = "CSumRecord-Func";
-  h.Checksum = CSumHeader(h);
-  run.CurrentModule = module;
-  // The unused bytes are blanks, not what the buffer held last.
-  run.transit->buffer().assign(kTransitRecordSize, ' ');
-  h.Encode(&run.transit->buffer());
-  AppendTransit(run);
-
-  std::string& rec = run.transit->buffer();
-  rec.assign(kTransitRecordSize, ' ');
+  AppendGroupHeader(run, node.Address(), u.UserName, u.Handle, ' ');
+  std::string rec(kTransitRecordSize, ' ');
   EncodeInt16(&rec, 0, kIncomingFoodTransfer);
   EncodeInt32(&rec, 2, kFoodCheckValue);
   EncodeInt32(&rec, 6, shipment);
   EncodeChar(&rec, 10, u.Gender);
-  AppendTransit(run);
+  AppendTransitRecord(run, rec);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ constexpr size_t kRealmRefField = 214;
 constexpr size_t kFoodDistRealmField = 234;
 constexpr size_t kRoutingCodeField = 66;
 
-// N of a recon file name "vrec" + N + ".dat": the digits after "VREC" up to
-// the dot; 0 when there are none.
-int64_t ReconNumber(const std::string& name) {
+}  // namespace
+
+int64_t ReconFileNumber(const std::string& name) {
   int64_t n = 0;
   for (size_t i = 4; i < name.size() && name[i] != '.'; ++i) {
     if (!std::isdigit(static_cast<unsigned char>(name[i]))) break;
@@ -42,9 +42,7 @@ int64_t ReconNumber(const std::string& name) {
   return n;
 }
 
-std::string ReconName(int64_t n) { return "vrec" + Digits(n) + ".dat"; }
-
-}  // namespace
+std::string ReconFileName(int64_t n) { return "vrec" + Digits(n) + ".dat"; }
 
 int64_t RenumberedIndexRef(const std::vector<int64_t>& removed, int64_t ref) {
   if (std::binary_search(removed.begin(), removed.end(), ref)) return 0;
@@ -123,7 +121,7 @@ void PackIndexFile(VmntRun& run) {
   const std::string record_path = Prefix(run.config.RecordPath);
   std::vector<std::pair<int64_t, std::string>> recons;
   for (const std::string& name : fs.Find(record_path, "VREC*.DAT")) {
-    const int64_t n = ReconNumber(name);
+    const int64_t n = ReconFileNumber(name);
     Show(run, "Recon found <" + NumberAsPrinted(n) + ">");
     recons.push_back({n, name});
   }
@@ -132,7 +130,7 @@ void PackIndexFile(VmntRun& run) {
   for (const auto& [n, name] : recons) Show(run, "Recon sorted <" + NumberAsPrinted(n) + ">");
   for (const auto& [n, name] : recons) {
     if (!std::binary_search(removed.begin(), removed.end(), n)) continue;
-    Log(run, "Realm " + NumberAsPrinted(n) + " deleted. Trashing " + record_path + ReconName(n));
+    Log(run, "Realm " + NumberAsPrinted(n) + " deleted. Trashing " + record_path + ReconFileName(n));
     change(record_path + name, std::nullopt);
   }
   // Renames as content moves: the file under the new name gets the old
@@ -142,7 +140,7 @@ void PackIndexFile(VmntRun& run) {
     const int64_t m = RenumberedIndexRef(removed, n);
     if (m == n) continue;
     const std::string old_name = record_path + name;
-    const std::string new_name = record_path + ReconName(m);
+    const std::string new_name = record_path + ReconFileName(m);
     Log(run, "renaming <" + old_name + "> as <" + new_name + ">");
     if (!changes.count(ToUpper(old_name))) change(old_name, std::nullopt);
     change(new_name, ReadWholeFile(fs, old_name));

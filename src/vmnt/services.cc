@@ -102,6 +102,55 @@ void OpenDataFiles(VmntRun& run) {
   run.IndexCount = run.index->Count();
 }
 
+void AppendTransitRecord(VmntRun& run, const std::string& rec) {
+  run.transit->buffer() = rec;
+  run.TransitCount = run.transit->Count() + 1;
+  run.transit->Write(run.TransitCount);
+}
+
+int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view text1,
+                          std::string_view text2, char gender) {
+  TransitHeader h;
+  h.RecordType = kGroupHeaderRecord;
+  h.Origin = run.LocalAddress();
+  h.Destination = to;
+  h.HeaderKind = kKindOrdinary;
+  h.Text1 = std::string(text1);
+  h.Text2 = std::string(text2);
+  h.SenderGender = gender;
+  h.Date = run.Today;
+  h.Time = ClockValue(run.Now());
+  h.Processed = 0;
+  h.NetId = run.config.NetId;
+  const std::string module = run.CurrentModule;
+  run.CurrentModule = "CSumRecord-Func";
+  h.Checksum = CSumHeader(h);
+  run.CurrentModule = module;
+  // The unused bytes are blanks, not what the buffer held last.
+  std::string rec(kTransitRecordSize, ' ');
+  h.Encode(&rec);
+  AppendTransitRecord(run, rec);
+  return h.Checksum;
+}
+
+JournaledStep::JournaledStep(VmntRun& run)
+    : run_(run), base_(run.platform.fs), journal_(*run.platform.fs, kJournalFileName, 0) {
+  CloseAll(run_);
+  run_.platform.fs = &journal_;
+}
+
+JournaledStep::~JournaledStep() {
+  // Files opened on the journal close before it goes; what was not
+  // committed is dropped.
+  CloseAll(run_);
+  run_.platform.fs = base_;
+}
+
+void JournaledStep::Commit() {
+  CloseAll(run_);
+  journal_.Commit();
+}
+
 UserRecord GetUserRec(VmntRun& run, int64_t n) {
   const std::string module = run.CurrentModule;
   run.CurrentModule = "Sub-GetUserRec";

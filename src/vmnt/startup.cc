@@ -10,6 +10,7 @@
 #include "data/log_header.h"
 #include "data/number_text.h"
 #include "platform/file_switch.h"
+#include "platform/journal.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -118,7 +119,9 @@ void StartUp(VmntRun& run) {
   run.CurrentModule = "MAIN";
   run.Today = DayNumber(run.Now());
   CheckConfigPresent(run);
-  // A switch of packed files that a crash interrupted is finished first.
+  // A step that a crash interrupted is undone, a switch of packed files
+  // that it interrupted finished, before anything is read.
+  RecoverJournal(run.fs(), kJournalFileName);
   CompleteFileSwitch(run.fs());
   ReadConfig(run);
   for (const std::string& line :

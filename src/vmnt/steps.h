@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/user_record.h"
+#include "platform/journal.h"
 #include "vmnt/run_state.h"
 
 namespace vardolin::vmnt {
@@ -103,6 +104,29 @@ void WriteConfig(VmntRun& run);
 // Opens the user file, the message files, the local transit file (with its
 // file header when empty) and the node index, and takes their counts.
 void OpenDataFiles(VmntRun& run);
+// Appends one record to the open local transit file.
+void AppendTransitRecord(VmntRun& run, const std::string& rec);
+// Appends the header of a group from this realm to `to`, dated now;
+// returns its checksum.
+int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view text1,
+                          std::string_view text2, char gender);
+// The changes of one step made together: from construction every file the
+// run opens goes through a rollback journal, and only Commit makes them
+// take effect (a kill before it leaves the files as they were, restored
+// by the next program).
+class JournaledStep {
+ public:
+  explicit JournaledStep(VmntRun& run);
+  ~JournaledStep();
+  JournaledStep(const JournaledStep&) = delete;
+  JournaledStep& operator=(const JournaledStep&) = delete;
+  void Commit();
+
+ private:
+  VmntRun& run_;
+  FileSystem* base_;
+  JournaledFileSystem journal_;
+};
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
@@ -112,9 +136,30 @@ std::vector<std::string> TextLines(const std::string& text);
 // The trimmed path prefix of a configuration path field.
 std::string Prefix(const std::string& field);
 
+// network_requests.cc. The daily requests queued as transit groups, each
+// operation's groups in one journaled batch.
+void RequestTimePolls(VmntRun& run);
+void ReportAgents(VmntRun& run);
+void RequestRecons(VmntRun& run);
+// Ends with the pause when it was due.
+void RequestSelfCorrection(VmntRun& run);
+
+// returning_forces.cc. Overdue invasion forces home or camped, with their
+// letters, in one journaled batch; then finished MIT records removed.
+void ReturnInvasionForces(VmntRun& run);
+void PackMitFile(VmntRun& run);
+
+// scoreboards.cc. The local and the realm scoreboard, this realm's recon
+// file and the salvage of damaged recon files, in one journaled batch.
+void BuildScoreboards(VmntRun& run);
+
 // index_packing.cc. Index entries of status 200 removed (at most 500 a
 // run), with every stored index record number renumbered.
 void PackIndexFile(VmntRun& run);
+// N of a recon file name "vrec" + N + ".dat": the digits after its first
+// four characters up to the dot; 0 when there are none.
+int64_t ReconFileNumber(const std::string& name);
+std::string ReconFileName(int64_t n);
 // The new number of index record `ref` after the records `removed`
 // (ascending) left: 0 for a removed one.
 int64_t RenumberedIndexRef(const std::vector<int64_t>& removed, int64_t ref);

@@ -27,15 +27,15 @@ void PackUserAndMessageBase(VmntRun& run) {
 }
 
 void NetworkSteps(VmntRun& run) {
-  NotBuiltYet(run, "Network time poll");
+  RequestTimePolls(run);
   Pause(run);
-  NotBuiltYet(run, "Agent location reports");
+  ReportAgents(run);
   Pause(run);
-  NotBuiltYet(run, "Recon requests");
+  RequestRecons(run);
   Pause(run);
-  NotBuiltYet(run, "Returning invasion forces");
-  NotBuiltYet(run, "Self-correction request");
-  NotBuiltYet(run, "MIT file packing");
+  ReturnInvasionForces(run);
+  RequestSelfCorrection(run);
+  PackMitFile(run);
   PackIndexFile(run);
   CloseAll(run);
 }
@@ -58,7 +58,7 @@ void Work(VmntRun& run) {
     ReadConfig(run);
     RollOverNews(run);
   }
-  NotBuiltYet(run, "Scoreboards");
+  BuildScoreboards(run);
   Pause(run);
   CloseAll(run);
   if (!score_only) NetworkSteps(run);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/coding.h"
+#include "transit/admin_payloads.h"
 #include "transit/record_types.h"
 #include "vnetin/returned_messages.h"
 #include "vnetin/steps.h"
@@ -13,7 +14,6 @@ namespace vardolin::vnetin {
 namespace {
 
 constexpr int16_t kMaxUsers = 100;
-constexpr const char* kAgentLocationText = "VMNT : Agent location information";
 constexpr int kFirstRoom = 1;
 constexpr int kLastRoom = 9;
 constexpr int16_t kLowestFreeRoom = 0;
@@ -22,20 +22,7 @@ constexpr int16_t kHighestFreeRoom = 10;
 void Show(VnetinRun& run, std::string_view line) { run.console.PrintLine(line); }
 
 void AppendAgentLocation(VnetinRun& run, const UserRecord& u) {
-  std::string& rec = run.transit->buffer();
-  rec.assign(kTransitRecordSize, ' ');
-  EncodeInt16(&rec, 0, kAgentLocation);
-  EncodeInt16(&rec, 2, u.Strength);
-  EncodeInt16(&rec, 4, u.Intelligence);
-  EncodeInt16(&rec, 6, u.Agility);
-  EncodeInt32(&rec, 8, run.Today);
-  EncodeInt32(&rec, 12, u.GoldInHand);
-  EncodeInt32(&rec, 16, u.GoldInVault);
-  EncodeInt32(&rec, 20, u.Barracks);
-  EncodeInt32(&rec, 24, u.Soldiers);
-  EncodeInt32(&rec, 28, u.Experience);
-  EncodeInt16(&rec, 32, u.Level);
-  EncodeText(&rec, 34, 46, kAgentLocationText);
+  run.transit->buffer() = AgentLocationRecord(u, run.Today);
   AppendTransit(run);
 }
 

@@ -24,9 +24,11 @@ namespace vardolin::vrealm {
 const char kDumpUsage[] =
     "Usage: vrealm dump [--json] FILE...\n"
     "Shows record files (vcfg.dat, vusr.dat, vidx.dat, valias.dat,\n"
-    "vmsghead.dat, vmsgtext.dat, vgame.dat, vagent.dat, vmit.dat), transit\n"
-    "files (Vtransit.dat and VN*.* packets: groups with their decoded headers\n"
-    "and payloads) and stored netmail messages (*.msg), field by field.\n"
+    "vmsghead.dat, vmsgtext.dat, vgame.dat, vagent.dat, vmit.dat, the recon\n"
+    "files vrec*.dat), transit files (Vtransit.dat and VN*.* packets: groups\n"
+    "with their decoded headers and payloads) and stored netmail messages\n"
+    "(*.msg), field by field, and display files (*.vdi: the news and the\n"
+    "scoreboards) line by line with their colour codes.\n"
     "The kind of file is taken from its name; a file that is not of its\n"
     "kind (a log named like a packet, a directory) is refused.\n\n"
     "  --json   one JSON object per file instead of tables\n";
@@ -54,6 +56,7 @@ struct Dump {
   int64_t length = 0;
   std::vector<Record> records;
   std::string text;  // netmail message text
+  std::vector<std::string> lines;  // display file
 };
 
 bool IsNumberKind(FieldKind k) {
@@ -192,6 +195,29 @@ void DumpNetmail(std::string_view data, Dump* d) {
   d->text = m.Text;
 }
 
+// A display file's lines as written, without their CR LF; a last line
+// without one counts. A control character (the clear-screen code) shows
+// as its code in braces, "{15}".
+void DumpDisplay(std::string_view data, Dump* d) {
+  d->kind = "display file";
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t end = data.find('\n', at);
+    if (end == std::string_view::npos) end = data.size();
+    std::string_view line = data.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string shown;
+    for (char c : line) {
+      if (static_cast<uint8_t>(c) < 32)
+        shown += "{" + std::to_string(static_cast<uint8_t>(c)) + "}";
+      else
+        shown += c;
+    }
+    d->lines.push_back(shown);
+    at = end + 1;
+  }
+}
+
 void PrintTable(const Dump& d, Console& out) {
   std::string head = d.file + ": " + d.kind + ", " + std::to_string(d.length) + " bytes";
   if (d.record_size > 0) {
@@ -215,6 +241,8 @@ void PrintTable(const Dump& d, Console& out) {
     }
   }
   if (d.kind == "netmail message") out.PrintLine("Text: " + Visible(d.text));
+  for (size_t i = 0; i < d.lines.size(); ++i)
+    out.PrintLine("Line " + std::to_string(i + 1) + ": " + d.lines[i]);
 }
 
 Json DumpJson(const Dump& d) {
@@ -241,6 +269,10 @@ Json DumpJson(const Dump& d) {
     j["records"].push_back(std::move(rec));
   }
   if (d.kind == "netmail message") j["text"] = JsonText(d.text);
+  if (d.kind == "display file") {
+    j["lines"] = Json::array();
+    for (const std::string& line : d.lines) j["lines"].push_back(JsonText(line));
+  }
   return j;
 }
 
@@ -309,6 +341,8 @@ void RunDump(const std::vector<std::string>& argv, Platform& platform) {
       DumpGame(data, &d);
     } else if (kind == FileKind::kTransit) {
       DumpTransit(data, &d);
+    } else if (kind == FileKind::kDisplay) {
+      DumpDisplay(data, &d);
     } else {
       DumpNetmail(data, &d);
     }

@@ -229,6 +229,14 @@ const PayloadField kMitFields[] = {
     {"Soldiers", 62, 4, FieldKind::kInt32, ""},
     {"InvasionNumber", 66, 4, FieldKind::kInt32, ""},
 };
+const PayloadField kReconFields[] = {
+    {"UserName", 0, 20, FieldKind::kText, ""},
+    {"Handle", 20, 20, FieldKind::kText, ""},
+    {"Level", 40, 2, FieldKind::kInt16, ""},
+    {"Score", 42, 4, FieldKind::kInt32, ""},
+    {"Word46", 46, 2, FieldKind::kInt16, ""},
+    {"Filler", 48, 2, FieldKind::kRaw, ""},
+};
 const PayloadField kArmorFields[] = {
     {"ArmorPrice", 0, 4, FieldKind::kInt32, ""},
     {"ArmorWord4", 4, 2, FieldKind::kInt16, ""},
@@ -320,6 +328,7 @@ VARDOLIN_LAYOUT(MsgHeadLayout, "message header", 60, kMsgHeadFields)
 VARDOLIN_LAYOUT(MsgTextLayout, "message text", 90, kMsgTextFields)
 VARDOLIN_LAYOUT(AgentLayout, "agent", 100, kAgentFields)
 VARDOLIN_LAYOUT(MitLayout, "invasion in transit", 80, kMitFields)
+VARDOLIN_LAYOUT(ReconLayout, "recon player", 50, kReconFields)
 VARDOLIN_LAYOUT(TransitHeaderLayout, "transit header", 84, kTransitHeaderFields)
 #undef VARDOLIN_LAYOUT
 
@@ -374,6 +383,8 @@ FileKind KindOfFile(const std::string& path) {
   if (name == "VTRANSIT.DAT" || name == "VTRANSIT.NEW" || WildcardMatch("VN*.*", name))
     return FileKind::kTransit;
   if (WildcardMatch("*.MSG", name)) return FileKind::kNetmail;
+  if (WildcardMatch("VREC*.DAT", name)) return FileKind::kRecon;
+  if (WildcardMatch("*.VDI", name)) return FileKind::kDisplay;
   return FileKind::kUnknown;
 }
 
@@ -387,6 +398,7 @@ const RecordLayout* LayoutOf(FileKind kind) {
     case FileKind::kMsgText: return &MsgTextLayout();
     case FileKind::kAgent: return &AgentLayout();
     case FileKind::kMit: return &MitLayout();
+    case FileKind::kRecon: return &ReconLayout();
     default: return nullptr;
   }
 }

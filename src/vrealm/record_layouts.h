@@ -27,6 +27,7 @@ const RecordLayout& AliasLayout();
 const RecordLayout& MsgHeadLayout();
 const RecordLayout& MsgTextLayout();
 const RecordLayout& AgentLayout();
+const RecordLayout& ReconLayout();
 const RecordLayout& MitLayout();
 // Transit file header and group header records share one layout.
 const RecordLayout& TransitHeaderLayout();
@@ -55,12 +56,14 @@ enum class FileKind {
   kMit,
   kTransit,  // Vtransit.dat and VN*.* packets
   kNetmail,  // *.msg
+  kRecon,    // vrec*.dat: a realm's players by score
+  kDisplay,  // *.vdi: news and scoreboards with their colour codes
 };
 
 // From the file name alone (letter case ignored).
 FileKind KindOfFile(const std::string& name);
-// The layout of a plain record file kind; nullptr for game, transit and
-// netmail files, which need more than one layout.
+// The layout of a plain record file kind; nullptr for game, transit,
+// netmail and display files, which need more than one layout or none.
 const RecordLayout* LayoutOf(FileKind kind);
 
 }  // namespace vardolin::vrealm

@@ -160,7 +160,11 @@ TEST(VmntDailyUpdate, ShipsFoodAsATransitGroup) {
                               "   The Realm is not valid on the Index File."}));
 
   const std::string transit = realm.Bytes("data/Vtransit.dat");
-  ASSERT_EQ(transit.size(), 84u * 7);  // the file header and three shipments
+  // The file header and three shipments; the day's network requests
+  // follow, none of them food.
+  ASSERT_GE(transit.size(), 84u * 7);
+  for (size_t at = 84 * 8; at < transit.size(); at += 2 * 84)
+    EXPECT_NE(DecodeInt16(transit.substr(at, 84), 0), 25) << at / 84 + 1;
   struct Shipment {
     std::string name;
     char gender;

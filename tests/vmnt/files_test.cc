@@ -185,6 +185,8 @@ TEST(VmntDisplayCopies, PlainAndAnsiFormsOfEachLine) {
     ansi += c.ansi + "\r\n";
   }
   realm.Write("data/Vscorel.vdi", source);
+  // This realm inactive: no scoreboard is built over the file above.
+  realm.SetIndex(2, [](IndexRecord& x) { x.NodeStatus = 50; });
   // No realm scoreboard yet: its old copies go, the rest is made.
   realm.Write("text/vscorer.asc", "stale");
   realm.Write("text/vscorer.ans", "stale");

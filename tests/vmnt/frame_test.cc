@@ -163,13 +163,13 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
       "Stripping Log Files ...",
       "Trimming the Visitor's Book ...",
       "Rolling over the news files ... ",
-      "Scoreboards ...",
-      "Network time poll ...",
-      "Agent location reports ...",
-      "Recon requests ...",
-      "Returning invasion forces ...",
-      "Self-correction request ...",
-      "MIT file packing ...",
+      "Generating the Local Scoreboards ... ",
+      "Checking Network Timing Requests ... ",
+      "Sending Agent Updates ... ",
+      "Checking Recons ...",
+      "Checking MITs ...",
+      "Self Correcting Network Activity ...",
+      "Packing MIT File ... OK.",
       "Packing Index File ...",
       "ASC/ANS file generation bypassed by default.",
       "Maintenance [F1] completed OK",
@@ -181,8 +181,8 @@ TEST(VmntFrame, StepsRunInTheirOrder) {
     EXPECT_GT(at, last) << s << "\n" << r.out;
     last = at;
   }
-  EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."),
-            LineOf(screen, "Scoreboards ...") + 1);
+  // Every step of the day runs.
+  EXPECT_EQ(LineOf(screen, "   Not built yet: this step does not run."), -1);
 
   std::vector<std::string> log = realm.Lines("Vmnt.log");
   ASSERT_EQ(log.size(), 4u) << realm.Bytes("Vmnt.log");
@@ -233,8 +233,9 @@ TEST(VmntTransitCheck, GroupHeadersWithAMissingAddressAreMarked) {
   }
   realm.Write("data/Vtransit.dat", file);
   ASSERT_EQ(realm.Run().exit_code, 0);
+  // The day's network requests follow the records checked.
   const std::string got = realm.Bytes("data/Vtransit.dat");
-  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GE(got.size(), want.size());
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(got.substr(84 * (i + 1), 84), want.substr(84 * (i + 1), 84)) << cases[i].shows;
   const std::vector<std::string> log = realm.Lines("Vmnt.log");

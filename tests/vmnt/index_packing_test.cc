@@ -19,23 +19,6 @@ class IndexRealm : public Realm {
   IndexRealm()
       : Realm({"--node", "1:100/5,name=Delta Realm", "--node", "1:100/6,name=Epsilon Realm",
                "--node", "1:100/7,name=Zeta Realm"}) {}
-
-  std::vector<IndexRecord> Index() const {
-    std::vector<IndexRecord> out;
-    const std::string b = Bytes("data/vidx.dat");
-    for (size_t at = 0; at + IndexRecord::kRecordSize <= b.size(); at += IndexRecord::kRecordSize)
-      out.push_back(IndexRecord::Decode(b.substr(at, IndexRecord::kRecordSize)));
-    return out;
-  }
-  void SetIndex(int n, const std::function<void(IndexRecord&)>& change) {
-    std::string all = Bytes("data/vidx.dat");
-    std::string rec = all.substr((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize);
-    IndexRecord r = IndexRecord::Decode(rec);
-    change(r);
-    r.Encode(&rec);
-    all.replace((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize, rec);
-    Write("data/vidx.dat", all);
-  }
 };
 
 TEST(VmntIndexPacking, RemovedRealmsLeaveAndEveryNumberFollows) {
@@ -134,7 +117,9 @@ TEST(VmntIndexPacking, RemovedRealmsLeaveAndEveryNumberFollows) {
 TEST(VmntIndexPacking, NothingMarkedChangesNothingAndAtMost500ARun) {
   Realm plain;
   plain.AddUser("Ann");
-  const std::string before = plain.Bytes("data/vidx.dat");
+  std::string before = plain.Bytes("data/vidx.dat");
+  // Only the scoreboards' date of this realm's own recon changes.
+  EncodeInt32(&before, 120 + 68, kToday);
   RunResult r = plain.Run();
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(HasRun(Realm::SplitCrLf(r.out), {"Packing Index File ...", " OK."})) << r.out;
@@ -177,7 +162,10 @@ TEST(VmntIndexPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
   // (this realm's own recon file is rebuilt by every run); work files of a
   // switch that was not decided stay behind unused.
   const auto state = [](const IndexRealm& realm) {
-    std::vector<std::string> s = {realm.Bytes("data/vidx.dat"),
+    // The date of this realm's own recon is set by every run.
+    std::string index = realm.Bytes("data/vidx.dat");
+    EncodeInt32(&index, 120 + 68, 0);
+    std::vector<std::string> s = {index,
                                   std::to_string(realm.User(1).RealmRef214)};
     for (const std::string& name : ListDir(realm.Path("data")))
       if (ToUpper(name).rfind("VREC", 0) == 0 && ToUpper(name) != "VREC2.DAT" &&

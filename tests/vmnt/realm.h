@@ -17,6 +17,7 @@
 
 #include "data/coding.h"
 #include "data/config_record.h"
+#include "data/index_record.h"
 #include "data/message_base.h"
 #include "data/user_record.h"
 #include "platform/platform.h"
@@ -101,6 +102,23 @@ class Realm {
     Write("vusr.dat", all);
   }
 
+  std::vector<IndexRecord> Index() const {
+    std::vector<IndexRecord> out;
+    const std::string b = Bytes("data/vidx.dat");
+    for (size_t at = 0; at + IndexRecord::kRecordSize <= b.size(); at += IndexRecord::kRecordSize)
+      out.push_back(IndexRecord::Decode(b.substr(at, IndexRecord::kRecordSize)));
+    return out;
+  }
+  void SetIndex(int n, const std::function<void(IndexRecord&)>& change) {
+    std::string all = Bytes("data/vidx.dat");
+    std::string rec = all.substr((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize);
+    IndexRecord r = IndexRecord::Decode(rec);
+    change(r);
+    r.Encode(&rec);
+    all.replace((n - 1) * IndexRecord::kRecordSize, IndexRecord::kRecordSize, rec);
+    Write("data/vidx.dat", all);
+  }
+
   // The local transit file's header record as vmnt writes it today.
   static std::string TransitFileHeader() {
     std::string rec(84, ' ');
@@ -154,6 +172,36 @@ class Realm {
 };
 
 // Whether `lines` holds `wanted` as consecutive lines.
+struct Stored {
+  MessageHeader head;
+  std::vector<std::string> lines;
+};
+
+// Every header with its lines, checking each link both ways.
+inline std::vector<Stored> Messages(const Realm& realm) {
+  const std::string texts = realm.Bytes("data/vmsgtext.dat");
+  std::vector<Stored> out;
+  const std::vector<MessageHeader> heads = realm.Headers();
+  for (size_t h = 1; h <= heads.size(); ++h) {
+    Stored s{heads[h - 1], {}};
+    for (size_t t = heads[h - 1].FirstTextRec; t >= 1 && t * 90 <= texts.size(); ++t) {
+      const MessageText line = MessageText::Decode(texts.substr((t - 1) * 90, 90));
+      if (line.HeaderRec != static_cast<int32_t>(h)) break;
+      s.lines.push_back(TrimRight(line.LineText));
+    }
+    EXPECT_FALSE(s.lines.empty()) << "header " << h << " has no first line";
+    out.push_back(s);
+  }
+  // Every text record belongs to the header before it or to the next one.
+  int32_t last = 0;
+  for (size_t at = 0; at < texts.size(); at += 90) {
+    const int32_t owner = MessageText::Decode(texts.substr(at, 90)).HeaderRec;
+    EXPECT_TRUE(owner == last || owner == last + 1) << "text " << at / 90 + 1;
+    last = owner;
+  }
+  return out;
+}
+
 inline bool HasRun(const std::vector<std::string>& lines,
                    const std::vector<std::string>& wanted) {
   return std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end()) != lines.end();

@@ -333,6 +333,40 @@ TEST_F(VrealmTest, DumpShowsEveryFileANewRealmHas) {
   EXPECT_NE(j.out.find("\"GoldInHand\": 100"), std::string::npos) << j.out;
 }
 
+TEST_F(VrealmTest, DumpShowsTheScoreboardsAndReconFilesOfADay) {
+  ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
+  ASSERT_EQ(Vrealm({"user", "add", Realm(), "--name", "Alice", "--handle", "^RAl", "--level",
+                    "33"},
+                   dir_.path())
+                .exit_code,
+            0);
+  ASSERT_EQ(RunProgram("vmnt", {}, Realm(), "", {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}})
+                .exit_code,
+            0);
+  struct Case {
+    std::string file;
+    std::vector<std::string> shows;
+  };
+  const std::vector<Case> cases = {
+      {"data/vrec1.dat",
+       {"recon player, 50 bytes, 1 record of 50 bytes", "UserName  \"Local User\"",
+        "Handle    \"^RAl\"", "Level     33"}},
+      {"data/Vscorel.vdi",
+       {"display file", "Line 1: ^{15}^H^WVardolin Local Player Rankings as at ^C5-3-1997",
+        "Line 5: ^H^Y^RAl                ^L^C^k   Prestidigi"}},
+      {"data/Vscorer.vdi", {"Line 3: ^B       Name            Title        Score         Realm"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Vrealm({"dump", Realm() + "/" + c.file}, dir_.path());
+    ASSERT_EQ(r.exit_code, 0) << c.file << r.out;
+    for (const std::string& s : c.shows)
+      EXPECT_NE(r.out.find(s), std::string::npos) << c.file << ": " << s << "\n" << r.out;
+  }
+  RunResult j = Vrealm({"dump", "--json", Realm() + "/data/Vscorel.vdi"}, dir_.path());
+  ASSERT_EQ(j.exit_code, 0);
+  EXPECT_NE(j.out.find("\"lines\": ["), std::string::npos) << j.out;
+}
+
 TEST_F(VrealmTest, DumpRefusesWhatItCannotDecodeAndSaysWhereTheFilesAre) {
   ASSERT_EQ(Vrealm({"new", Realm()}, dir_.path()).exit_code, 0);
   // vnetout writes VNet.Log, a name that also fits the packet mask.
