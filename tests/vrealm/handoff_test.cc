@@ -310,8 +310,9 @@ TEST_F(HandoffTest, HandedSplitFinishesAfterACutAndNeedsWholeGroups) {
   const std::map<std::string, std::string> now = {{"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
   for (const char* line : {"one", "two"}) {
     Run({"act", "leaf", "9", "--to", "1:100/100", "--line", line});
-    if (std::string(line) == "one")
+    if (std::string(line) == "one") {
       ASSERT_EQ(RunProgram("vnetout", {}, Path("leaf"), "", now).exit_code, 0);
+    }
   }
   ASSERT_EQ(RunProgram("vnetout", {}, Path("leaf"), "", now).exit_code, 0);
   const std::string name = ListDir(Path("leaf/outbound"))[0];
