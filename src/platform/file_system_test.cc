@@ -84,6 +84,12 @@ TEST_F(PosixFileSystemTest, NamesMatchWithoutRegardToCase) {
 
   fs_->Remove(P("OTHER.dat"));
   EXPECT_TRUE(ListDir(dir_.path()).empty());
+
+  // Several spellings on the disk and none exact: the first in name order.
+  for (const char* name : {"vusr.dat", "VUsr.dat", "vUSR.DAT", "VUSR.dat"})
+    WriteFileBytes(P(name), name);
+  EXPECT_EQ(ReadWholeFile(*fs_, P("Vusr.Dat")), "VUSR.dat");
+  EXPECT_EQ(fs_->Resolve(P("VUSR.DAT")), P("VUSR.dat"));
 }
 
 TEST_F(PosixFileSystemTest, NewFileKeepsTheProgramsSpellingAndDirectoriesMatch) {

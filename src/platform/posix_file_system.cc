@@ -59,9 +59,19 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   std::string exact = dir.empty() ? name : dir + "/" + name;
   struct stat st;
   if (lstat(exact.c_str(), &st) == 0) return name;
-  for (const std::string& n : DirectoryNames(dir))
-    if (SameIgnoringCase(n, name)) return n;
-  return name;
+  // One pass, keeping the least match: no list to sort for every new file.
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::string best;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == ".." || !SameIgnoringCase(n, name)) continue;
+    if (!found || n < best) best = n;
+    found = true;
+  }
+  closedir(d);
+  return found ? best : name;
 }
 
 // Enough forced writes in flight for the file system to gather them.

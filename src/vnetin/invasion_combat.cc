@@ -250,6 +250,9 @@ void InvasionHandler::AssaultCastle(int32_t start, int32_t left) {
       Pillage(entered);
       break;
     case CastleFights::OwnerResult::kUndecided:
+      // The round limit parted them: the survivors come home empty-handed
+      // rather than vanish when the MIT return closes the invasion.
+      SoldiersReturn({});
       break;
   }
   Save();

@@ -785,6 +785,8 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
       {"a level 10 monster obliterates the few", 10, 0, 2, 0, 0, 10, {47, 17}, nullptr},
       // Out of reach, and each of his blows fells a soldier.
       {"the owner holds the vault", 0, 0, 3, 0, 30000, 0, {47, 74}, "Admiring Lackey"},
+      // Out of reach and harmless: the round limit ends the fight.
+      {"neither side can hurt the other", 0, 0, 3, 0, 30000, 0, {47}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -798,7 +800,9 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
     d.WeaponMinDamage = 1;
     d.WeaponMaxDamage = 2;
     d.HitPoints = 1;
-    d.Strength = 300;
+    const bool stalemate = c.letters.back() == 47;
+    d.Strength = stalemate ? 0 : 300;
+    d.WeaponRating = stalemate ? 0 : d.WeaponRating;
     d.Agility = c.agility;
     RunResult r = Fight(d, {.soldiers = c.soldiers, .target = 3, .weapon = c.weapon});
     const UserRecord after = net_.User(2);
@@ -810,9 +814,16 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
     std::vector<Message> m = Letters();
     ASSERT_EQ(m.size(), c.owner_letter == nullptr ? 1u : 2u);
     const bool pillaged = c.letters.back() == 44;
+    if (stalemate) {
+      // The survivors come home with nothing, before the MIT return.
+      EXPECT_EQ(o.order, (std::vector<int16_t>{9, 14, 45}));
+      ASSERT_EQ(o.returns.size(), 1u);
+      EXPECT_EQ(DecodeInt32(o.returns[0], 6), c.soldiers);
+      EXPECT_EQ(DecodeInt32(o.returns[0], 10), 0);
+      EXPECT_EQ(DecodeInt16(o.returns[0], 26), 0);
+    }
     if (!pillaged) {
-      // Nothing taken, nothing sent home: only the MIT record is closed.
-      EXPECT_TRUE(o.returns.empty());
+      if (!stalemate) EXPECT_TRUE(o.returns.empty());  // only the MIT record is closed
       EXPECT_EQ(after.GoldInHand, d.GoldInHand);
       EXPECT_EQ(after.GoldInVault, d.GoldInVault);
       EXPECT_EQ(after.WeaponItem, d.WeaponItem);
@@ -822,7 +833,7 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
         EXPECT_EQ(m[1].lines[0], "Oh, My Lord - you are WONDERFUL!");
         EXPECT_NE(r.out.find("    Dan spits on the bloody remains of his enemies ..."),
                   std::string::npos);
-      } else {
+      } else if (!stalemate) {
         EXPECT_NE(r.out.find(" obliterated invading forces!"), std::string::npos) << r.out;
       }
       continue;

@@ -1,4 +1,4 @@
-// The README's first command: scripts/demo's two days of a three-realm network,
+// The README's first command: scripts/demo's days of a three-realm network,
 // run on the programs of this build.
 
 #include <gtest/gtest.h>
@@ -7,20 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data/message_base.h"
 #include "tests/vnetout/network_fixture.h"
 
 namespace vardolin::vnetout_test {
 namespace {
-
-// The first N lines of a realm's message base.
-std::vector<std::string> FirstLines(const std::string& realm_dir, size_t n) {
-  std::vector<std::string> lines;
-  for (const std::string& r :
-       Records(realm_dir + "/data/vmsgtext.dat", MessageText::kRecordSize))
-    if (lines.size() < n) lines.push_back(MessageText::Decode(r).LineText);
-  return lines;
-}
 
 // What the demo shows of the invasion's road: held at the hub the day
 // before, fought at west, the soldiers home and the record closed.
@@ -39,6 +29,21 @@ const char* const kInvasionRoad[] = {
     "   from Production Control:\n",
     "     A force of 268 soldiers returned today.",
     "     268 soldiers have returned from the mission!\n",
+};
+
+const char kBasesAfterTheRaid[] =
+    "-- hub\n   Lady Alys,\n   \n   As per your instructions, your force of 600 Mercenaries\n"
+    "   has left to Invade Sir Bob on Castle West.\n"
+    "-- west\n   Greetings from the east, Sir Bob.\n   Shall we trade grain?\n   Lady Alys\n"
+    "   My Lord! My Lord!\n";
+
+const char* const kWeeksLater[] = {
+    "-- 1997-03-07: letters hub 3, east 5, west 3; recon files at hub: vrec1.dat vrec2.dat "
+    "vrec3.dat\n",
+    "-- west was reset; Nina joins it\n",
+    "-- 1997-03-28: letters hub 0, east 3, west 0;",
+    "  Lady Alys            Leper              1,168 Hub of Vardolin\n",
+    "  Nina                 Leper                500 Castle West\n",
 };
 
 TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
@@ -82,11 +87,10 @@ TEST(DemoTest, MissiveDeclarationAndRaidCrossTheNetwork) {
       << r_last;
   // vmnt's purge takes the declaration to every realm at its first run;
   // the raid's letters come after what is left.
-  EXPECT_EQ(FirstLines(demo + "/west", 4),
-            (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys",
-                                      "My Lord! My Lord!"}));
-  EXPECT_EQ(FirstLines(demo + "/hub", 1), std::vector<std::string>{"Lady Alys,"});
+  EXPECT_NE(r_last.find(kBasesAfterTheRaid), std::string::npos) << r_last;
+  // Three weeks on: the letters aged and were purged, west's reset
+  // emptied it, and the hub's realm scoreboard lists every realm's players.
+  for (const char* shown : kWeeksLater) EXPECT_NE(r_last.find(shown), std::string::npos) << shown;
   // The worm passed the hub once on its way to west and came home.
   const std::string report =
       "== The worm report at east (east/data/VWORM.RPT)\n"
@@ -122,10 +126,7 @@ TEST(DemoTest, TheDayOverBinkd) {
   ASSERT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("  binkd delivered west/inbound/VN001003.01A\n"), std::string::npos)
       << r.out;
-  EXPECT_EQ(FirstLines(demo + "/west", 4),
-            (std::vector<std::string>{"Greetings from the east, Sir Bob.",
-                                      "Shall we trade grain?", "Lady Alys",
-                                      "My Lord! My Lord!"}));
+  EXPECT_NE(r.out.find(kBasesAfterTheRaid), std::string::npos) << r.out;
   for (const char* shown : kInvasionRoad) EXPECT_NE(r.out.find(shown), std::string::npos) << shown;
   for (const char* realm : {"hub", "east", "west"}) {
     EXPECT_TRUE(ListDir(demo + "/" + realm + "/outbound").empty()) << realm;
