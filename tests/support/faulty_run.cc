@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "data/coding.h"
 #include "platform/faulty_file_system.h"
 #include "tests/support/test_support.h"
 
@@ -55,6 +56,33 @@ int KilledAtOperation(const std::string& dir, int64_t n, const ProgramRun& progr
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RealmFiles FilesBelow(const std::string& dir, const std::vector<std::string>& skip) {
+  namespace stdfs = std::filesystem;
+  RealmFiles files;
+  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = stdfs::relative(e.path(), dir).string();
+    bool skipped = false;
+    for (const std::string& s : skip) skipped = skipped || ToUpper(s) == ToUpper(name);
+    if (!skipped) files[name] = ReadFileBytes(e.path().string());
+  }
+  return files;
+}
+
+void CopyRealm(const std::string& from, const std::string& to) {
+  std::filesystem::remove_all(to);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+std::string Differences(const RealmFiles& got, const RealmFiles& want) {
+  std::string out;
+  for (const auto& [name, bytes] : got)
+    if (!want.count(name) || want.at(name) != bytes) out += " " + name;
+  for (const auto& [name, bytes] : want)
+    if (!got.count(name)) out += " -" + name;
+  return out;
 }
 
 }  // namespace vardolin::testing

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -38,6 +40,21 @@ FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
 // operation `n` (a write in hand cut in half first); the child's exit
 // status.
 int KilledAtOperation(const std::string& dir, int64_t n, const ProgramRun& program);
+
+// Files by their path below a realm directory, with their bytes, to
+// compare a stopped and rerun realm with one a run without faults left.
+using RealmFiles = std::map<std::string, std::string>;
+
+// Every file below `dir`, but those named in `skip` (in any letter case):
+// the logs, whose lines of a stopped run stay.
+RealmFiles FilesBelow(const std::string& dir, const std::vector<std::string>& skip);
+
+// A fresh copy of the realm `from` as `to` (what was there goes first).
+void CopyRealm(const std::string& from, const std::string& to);
+
+// The names of the files that differ, for a readable failure: " NAME" for
+// other bytes or a file too many, " -NAME" for a file missing.
+std::string Differences(const RealmFiles& got, const RealmFiles& want);
 
 }  // namespace vardolin::testing
 

@@ -124,28 +124,11 @@ TEST(VmntCrash, RewrittenFilesHoldTheirOldOrNewBytesAfterAStopAnywhere) {
   }
 }
 
-using Snapshot = std::map<std::string, std::string>;
+using Snapshot = RealmFiles;
 
 // Every file of the realm but the logs of the runs themselves.
 Snapshot Everything(const std::string& dir) {
-  Snapshot files;
-  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = stdfs::relative(e.path(), dir).string();
-    const std::string upper = ToUpper(name);
-    if (upper == "VMNT.LOG" || upper == "VERR.LOG" || upper == "VARDOLIN.LCK") continue;
-    files[name] = ReadFileBytes(e.path().string());
-  }
-  return files;
-}
-
-std::string Differences(const Snapshot& got, const Snapshot& want) {
-  std::string out;
-  for (const auto& [name, bytes] : got)
-    if (!want.count(name) || want.at(name) != bytes) out += " " + name;
-  for (const auto& [name, bytes] : want)
-    if (!got.count(name)) out += " -" + name;
-  return out;
+  return FilesBelow(dir, {"Vmnt.log", "Verr.log", "vardolin.lck"});
 }
 
 TEST(VmntCrash, AStopAnywhereThenARerunDoesTheDaysWorkOnce) {

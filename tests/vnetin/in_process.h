@@ -19,7 +19,7 @@
 
 namespace vardolin::testing {
 
-using Files = std::map<std::string, std::string>;
+using Files = RealmFiles;
 
 inline TransitHeader GroupTo(const NodeAddress& to, const std::string& player = "Bea Sender") {
   TransitHeader h;
@@ -55,33 +55,9 @@ inline std::string PacketFileHeader() {
   return HeaderRecord(OutboundFileHeader({1, 100, 2}, {1, 100, 1}, "01", kToday, kNowClock));
 }
 
-// Every file of the realm but the logs, whose lines of a stopped run stay.
+// Every file of the realm but the logs.
 inline Files Snapshot(const std::string& dir) {
-  namespace stdfs = std::filesystem;
-  Files files;
-  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = stdfs::relative(e.path(), dir).string();
-    if (name == "VNet.Log" || name == "Verr.log" || name == "vardolin.lck") continue;
-    files[name] = ReadFileBytes(e.path().string());
-  }
-  return files;
-}
-
-// The names of the files that differ, for a readable failure.
-inline std::string Differences(const Files& got, const Files& want) {
-  std::string out;
-  for (const auto& [name, bytes] : got)
-    if (!want.count(name) || want.at(name) != bytes) out += " " + name;
-  for (const auto& [name, bytes] : want)
-    if (!got.count(name)) out += " -" + name;
-  return out;
-}
-
-inline void CopyRealm(const std::string& from, const std::string& to) {
-  namespace stdfs = std::filesystem;
-  stdfs::remove_all(to);
-  stdfs::copy(from, to, stdfs::copy_options::recursive);
+  return FilesBelow(dir, {"VNet.Log", "Verr.log", "vardolin.lck"});
 }
 
 inline FaultyOutcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {

@@ -16,7 +16,9 @@ namespace vardolin::vnetout_test {
 namespace {
 
 namespace stdfs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using Files = testing::RealmFiles;
+using testing::CopyRealm;
+using testing::Differences;
 
 // Every file of the realm but the logs; a compressed packet by what it
 // holds (an archive also holds the time its packet was written).
@@ -40,20 +42,6 @@ Files Snapshot(const std::string& dir, const std::string& scratch) {
     files[name] = bytes;
   }
   return files;
-}
-
-std::string Differences(const Files& got, const Files& want) {
-  std::string out;
-  for (const auto& [name, bytes] : got)
-    if (!want.count(name) || want.at(name) != bytes) out += " " + name;
-  for (const auto& [name, bytes] : want)
-    if (!got.count(name)) out += " -" + name;
-  return out;
-}
-
-void CopyRealm(const std::string& from, const std::string& to) {
-  stdfs::remove_all(to);
-  stdfs::copy(from, to, stdfs::copy_options::recursive);
 }
 
 // One vnetout run in `dir`, on the real disk through the fault injector.
