@@ -36,6 +36,7 @@ class FaultyFile : public File {
 }  // namespace
 
 bool FaultyFileSystem::Step(const std::string& what, bool can_tear) {
+  if (!fail_every_.empty() && what.find(fail_every_) != std::string::npos) ThrowErrno(err_, what);
   if (++count_ != at_) return false;
   if (!stop_) ThrowErrno(err_, what);
   if (can_tear) return true;

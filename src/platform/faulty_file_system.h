@@ -33,6 +33,13 @@ class FaultyFileSystem : public FileSystem {
     at_ = n;
     stop_ = std::move(stop);
   }
+  // Every operation whose description ("write PATH", "open PATH",
+  // "rename FROM to TO", "truncate PATH", "delete PATH") contains `part`
+  // fails with errno `err`: a disk that stays full.
+  void FailEvery(std::string part, int err) {
+    fail_every_ = std::move(part);
+    err_ = err;
+  }
   int64_t operations() const { return count_; }
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
@@ -61,6 +68,7 @@ class FaultyFileSystem : public FileSystem {
   int64_t at_ = 0;
   int err_ = 0;
   std::function<void()> stop_;
+  std::string fail_every_;
 };
 
 }  // namespace vardolin

@@ -97,7 +97,8 @@ std::vector<std::string> Rejoined(const Force& f, int32_t total) {
 void ReturnInvasionForces(VmntRun& run) {
   run.CurrentModule = "Sub-CheckMITs";
   Heading(run, "Checking MITs ...");
-  JournaledFileSystem journal(run.fs(), kJournalFileName, 0);
+  JournaledFileSystem own_journal(run.fs(), kJournalFileName, 0);
+  FileSystem& journal = run.whole_run_batch ? run.fs() : own_journal;
   RecordFile users(journal, UserRecord::kFileName, UserRecord::kRecordSize);
   RecordFile mits(journal, MitRecord::kFileName, MitRecord::kRecordSize);
   RecordFile index(journal, run.DataPath + IndexRecord::kFileName, IndexRecord::kRecordSize);
@@ -154,7 +155,7 @@ void ReturnInvasionForces(VmntRun& run) {
       post(m.Owner, room ? Rejoined(f, u.Soldiers) : StillCamped(f));
     }
   }
-  journal.Commit();
+  if (!run.whole_run_batch) own_journal.Commit();
 }
 
 void PackMitFile(VmntRun& run) {

@@ -63,6 +63,9 @@ struct VmntRun {
   explicit VmntRun(Platform& p) : platform(p) {}
 
   Platform& platform;
+  // The whole run is one journaled batch (vmnt.cc): a step needs no
+  // journal of its own.
+  bool whole_run_batch = false;
   Options options;
   std::string CurrentModule = "MAIN";
 

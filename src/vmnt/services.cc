@@ -136,7 +136,7 @@ int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view 
 JournaledStep::JournaledStep(VmntRun& run)
     : run_(run), base_(run.platform.fs), journal_(*run.platform.fs, kJournalFileName, 0) {
   CloseAll(run_);
-  run_.platform.fs = &journal_;
+  if (!run_.whole_run_batch) run_.platform.fs = &journal_;
 }
 
 JournaledStep::~JournaledStep() {
@@ -148,7 +148,7 @@ JournaledStep::~JournaledStep() {
 
 void JournaledStep::Commit() {
   CloseAll(run_);
-  journal_.Commit();
+  if (!run_.whole_run_batch) journal_.Commit();
 }
 
 UserRecord GetUserRec(VmntRun& run, int64_t n) {

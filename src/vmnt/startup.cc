@@ -158,6 +158,9 @@ void StartUp(VmntRun& run) {
   DailyGuard(run);
   run.config.MaintRunning = 1;
   WriteConfig(run);
+  // On the disk at once, for the game to see, though the run's changes
+  // take effect only at its end: a stopped run leaves the flag as it was.
+  run.fs().Flush();
   Pause(run);
 }
 

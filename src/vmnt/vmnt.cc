@@ -4,15 +4,20 @@
 #include "vmnt/vmnt.h"
 
 #include <exception>
+#include <limits>
 
 #include "platform/command_line.h"
 #include "platform/error.h"
 #include "platform/exit_status.h"
+#include "platform/journal.h"
 #include "platform/run_lock.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
 namespace {
+
+// No step commits on its way: the run is one batch.
+constexpr int64_t kWholeRun = std::numeric_limits<int64_t>::max();
 
 // Message purge and packing: skipped while a player is in the game.
 void PackUserAndMessageBase(VmntRun& run) {
@@ -85,7 +90,14 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   Console& console = *platform.console;
   // Declared first: the lock is released after every file of `run` closed.
   RunLock lock;
-  VmntRun run(platform);
+  // Every change of the run goes through the journal and takes effect at
+  // its end, all or nothing: a run killed anywhere leaves the files as
+  // they were, and the next run does the day's work once.
+  JournaledFileSystem journal(*platform.fs, kJournalFileName, kWholeRun);
+  Platform journaled = platform;
+  journaled.fs = &journal;
+  VmntRun run(journaled);
+  run.whole_run_batch = true;
   run.options = ParseOptions(args);
   const std::string refused = FirstUnknownArgument(
       args, {"/?", "-?", "/O", "/D", "/A", "/S", "/RESET", "/NORESET", "/+", "DEBUG"});
@@ -112,22 +124,42 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
     const int entered = EnterGameDirectory(platform, kProgram, ConfigRecord::kFileName, lock);
     if (entered != kExitDone) return entered;
   }
-  int status = kExitDone;
+  int code = kErrInternal;
   try {
-    Work(run);
-  } catch (const RunStopped& stop) {
-    status = stop.status;
-    if (!stop.reason.empty())
-      console.PrintError(std::string(kProgram) + ": refused: " + stop.reason + ".");
+    // The lock is held (or nothing is written, for the help): a journal
+    // found now is a stopped run's.
+    if (!run.options.help) journal.Recover();
+    int status = kExitDone;
+    try {
+      Work(run);
+    } catch (const RunStopped& stop) {
+      status = stop.status;
+      if (!stop.reason.empty())
+        console.PrintError(std::string(kProgram) + ": refused: " + stop.reason + ".");
+    }
+    CloseAll(run);
+    journal.Commit();
+    platform.console->Flush();
+    return status;
   } catch (const FatalError& e) {
-    ReportFatalError(run, e.code());
-    status = kExitFatal;
+    code = e.code();
   } catch (const std::exception&) {
-    ReportFatalError(run, kErrInternal);
-    status = kExitFatal;
+    // Reported as an internal error.
+  }
+  // What the run changed is undone; the report is a change of its own.
+  CloseAll(run);
+  try {
+    journal.Rollback();
+  } catch (const std::exception&) {
+    // The next run plays the journal back.
+  }
+  ReportFatalError(run, code);
+  try {
+    journal.Commit();
+  } catch (const std::exception&) {
   }
   platform.console->Flush();
-  return status;
+  return kExitFatal;
 }
 
 }  // namespace vardolin::vmnt

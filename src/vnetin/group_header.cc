@@ -224,6 +224,9 @@ void HandleGroupHeader(VnetinRun& run) {
     SkipProcessedGroups(run);
     return;
   }
+  // The group a failed run stopped in is tried again on its own: what
+  // came before it stands whatever it does.
+  if (IsFailedGroup(run)) run.fs.Commit();
   TranslateAliases(run);
   run.GroupHeaderRec = run.R;
   DecodeGroupHeader(run);

@@ -113,6 +113,8 @@ struct VnetinRun {
   // take before VNETOUT has sent what it holds: the packet stays, that
   // group and those after it unmarked, for the next run.
   bool packet_kept = false;
+  // The note of the group a failed run stopped in ("" for none).
+  std::string failed_group;
   TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
   std::string OriginText;
   std::string DestinationText;

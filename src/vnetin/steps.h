@@ -29,6 +29,26 @@ void ReloadAliasTable(VnetinRun& run);
 // deletion and the normal end.
 void ProcessInbound(VnetinRun& run);
 
+// failed_groups.cc. What a fatal error in a group leaves for the next
+// run, and what that run does when the group fails again.
+inline constexpr const char* kFailedGroupFileName = "vnetin.try";
+inline constexpr const char* kSetAsideFileName = "Vsetaside.dat";
+struct FailedGroup {
+  std::string packet;
+  int64_t header = 0;  // 0: the failure was in no group
+};
+// After the rollback of a fatal error in `group`: notes it, or sets it
+// aside when the last run noted the same group (and the disk is not to
+// blame).
+void NoteFailedGroup(VnetinRun& run, const FailedGroup& group, int code);
+// Reads the note a failed run left.
+void LoadFailedGroup(VnetinRun& run);
+// Whether the group whose header is run.R is the one noted. The packet's
+// buffer ends holding record R again.
+bool IsFailedGroup(VnetinRun& run);
+// Removes the note (a run that ended normally).
+void ForgetFailedGroup(VnetinRun& run);
+
 // group_header.cc. Record run.R is a group header.
 void HandleGroupHeader(VnetinRun& run);
 // Marks the group whose header is GroupHeaderRec as processed.

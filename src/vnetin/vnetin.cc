@@ -79,7 +79,9 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
     const bool went_on = StartUp(run) && LoadRouteDefinitions(run);
     if (went_on) {
       LoadAliasTable(run);
+      LoadFailedGroup(run);
       ProcessInbound(run);
+      ForgetFailedGroup(run);
     }
     CloseAll(run);
     journal.Commit();
@@ -93,12 +95,17 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   }
   // What the failed batch changed is undone; the report is a change of
   // its own.
+  FailedGroup failed;
+  if (run.packet && run.HeaderSeen) failed = {run.packet_path, run.GroupHeaderRec};
   CloseAll(run);
+  bool rolled_back = false;
   try {
     journal.Rollback();
+    rolled_back = true;
   } catch (const std::exception&) {
     // The next run plays the journal back.
   }
+  if (rolled_back) NoteFailedGroup(run, failed, code);
   ReportFatalError(run, code);
   try {
     journal.Commit();

@@ -380,7 +380,8 @@ FileKind KindOfFile(const std::string& path) {
   if (name == "VGAME.DAT") return FileKind::kGame;
   if (name == "VAGENT.DAT") return FileKind::kAgent;
   if (name == "VMIT.DAT") return FileKind::kMit;
-  if (name == "VTRANSIT.DAT" || name == "VTRANSIT.NEW" || WildcardMatch("VN*.*", name))
+  if (name == "VTRANSIT.DAT" || name == "VTRANSIT.NEW" || name == "VSETASIDE.DAT" ||
+      WildcardMatch("VN*.*", name))
     return FileKind::kTransit;
   if (WildcardMatch("*.MSG", name)) return FileKind::kNetmail;
   if (WildcardMatch("VREC*.DAT", name)) return FileKind::kRecon;

@@ -23,17 +23,24 @@ int RunOn(FaultyFileSystem& fs, const ProgramRun& program) {
 }  // namespace
 
 FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
-                            int64_t fail_at, int err) {
+                            const std::function<void(FaultyFileSystem&)>& arm) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   auto posix = NewPosixFileSystem();
   FaultyFileSystem fs(*posix);
-  if (fail_at > 0) fs.FailAt(fail_at, err);
+  if (arm) arm(fs);
   FaultyOutcome out;
   out.status = RunOn(fs, program);
   out.operations = fs.operations();
   std::filesystem::current_path(cwd);
   return out;
+}
+
+FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
+                            int64_t fail_at, int err) {
+  return RunWithFaults(dir, program, [&](FaultyFileSystem& fs) {
+    if (fail_at > 0) fs.FailAt(fail_at, err);
+  });
 }
 
 int KilledAtOperation(const std::string& dir, int64_t n, const ProgramRun& program) {

@@ -12,6 +12,10 @@
 
 #include "platform/platform.h"
 
+namespace vardolin {
+class FaultyFileSystem;
+}
+
 namespace vardolin::testing {
 
 using ProgramRun = std::function<int(Platform&)>;
@@ -25,6 +29,10 @@ struct FaultyOutcome {
 // with errno `err`.
 FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
                             int64_t fail_at = 0, int err = 0);
+
+// The same with the injector armed by `arm` (a disk that stays full, say).
+FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
+                            const std::function<void(FaultyFileSystem&)>& arm);
 
 // Runs `program` in `dir` in a child process that ends with status 137 at
 // operation `n` (a write in hand cut in half first); the child's exit

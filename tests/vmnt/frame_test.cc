@@ -298,7 +298,9 @@ TEST(VmntFrame, StopsBeforeAnyChange) {
   }
 }
 
-TEST(VmntFrame, FatalErrorIsReportedAndLeavesTheRunningFlag) {
+// The run's changes are undone, the running flag and the day's date with
+// them: the next run does the day's work.
+TEST(VmntFrame, FatalErrorIsReportedAndUndoesTheRun) {
   Realm realm;
   realm.AddUser("Ann");
   // The news roll-over cannot write its work file.
@@ -316,7 +318,10 @@ TEST(VmntFrame, FatalErrorIsReportedAndLeavesTheRunningFlag) {
   EXPECT_TRUE(Contains(report[1], " has occured in module Sub-RollOverNews."));
   EXPECT_EQ(report[2], "       PLEASE INFORM THE AUTHOR.");
   EXPECT_EQ(report[3], "       VMnt did NOT complete successfully.");
-  EXPECT_EQ(realm.Config().MaintRunning, 1);
+  EXPECT_EQ(realm.Config().MaintRunning, 0);
+  EXPECT_EQ(realm.Config().LastMaintDate, 0);
+  std::filesystem::remove(realm.Path("data/vnewsy.vdi.new"));
+  EXPECT_EQ(realm.Run().exit_code, 0);
   EXPECT_EQ(realm.Config().LastMaintDate, kToday);
 }
 

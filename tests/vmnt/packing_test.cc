@@ -214,7 +214,7 @@ TEST(VmntPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
     new_files = state(s.realm);
   }
   bool finished = false;
-  for (int n = 1; !finished && n < 20; ++n) {
+  for (int n = 1; !finished && n < 100; ++n) {
     SCOPED_TRACE(n);
     SmallRealm s;
     const std::string when = "rename,renameat,renameat2:signal=KILL:when=" + std::to_string(n);
