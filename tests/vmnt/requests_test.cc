@@ -1,6 +1,7 @@
 // The daily network requests: which realms get time polls, recon and
 // self-correction requests on which day, the agent reports, and the bytes
-// and order of the groups in the local transit file.
+// and order of the groups in the local transit file, and a kill at any
+// moment leaving no group half written.
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,37 @@ TEST(VmntNetworkRequests, OnlyTheFirstActiveUplinkIsAsked) {
   for (const Group& g : Groups(realm))
     if (DecodeInt16(g.payload, 0) == 40) asked.push_back(g.head.Destination);
   EXPECT_EQ(asked, (std::vector<NodeAddress>{{1, 100, 2}}));
+}
+
+TEST(VmntNetworkRequests, AKillAnywhereLeavesNoGroupHalfWritten) {
+  if (!FileExists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  bool finished = false;
+  for (int n = 1; !finished && n < 150; ++n) {
+    SCOPED_TRACE(n);
+    RequestRealm realm;
+    realm.SetConfig([](ConfigRecord& c) {
+      c.PollFrequency = 1;
+      c.SelfCorrectDays = 1;
+    });
+    realm.AddUser("Spy", {}, {"--agent", "1:100/3"});
+    const std::string when = "pwrite64,fsync,unlink,rename:signal=KILL:when=" + std::to_string(n);
+    RunResult killed = RunPath(
+        "/usr/bin/strace",
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink,rename", "-e",
+         "inject=" + when, BinPath("vmnt")},
+        realm.Path(), "", {{"VARDOLIN_NOW", kDay14}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    finished = killed.exit_code == 0;
+    // The next program sets the files right first.
+    ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kDay14}}).exit_code,
+              0);
+    const std::string t = realm.Bytes("data/Vtransit.dat");
+    EXPECT_EQ((t.size() - 84) % (2 * 84), 0u) << t.size();
+    for (const Group& g : Groups(realm)) {
+      EXPECT_EQ(g.head.RecordType, kGroupHeaderRecord);
+      EXPECT_NE(DecodeInt16(g.payload, 0), kGroupHeaderRecord);
+    }
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The scoreboards: the bytes of the local and the realm board and of this
-// realm's recon file, the salvage of damaged recon files, and when the
-// boards are not built.
+// realm's recon file, the salvage of damaged recon files, when the boards
+// are not built, and a kill at any moment of the step.
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,51 @@ TEST(VmntScoreboards, WhenTheBoardsAreBuilt) {
     EXPECT_EQ(realm.Has("data/Vscorer.vdi"), c.realm_board);
     EXPECT_TRUE(HasRun(Realm::SplitCrLf(r.out), c.lines)) << r.out;
   }
+}
+
+TEST(VmntScoreboards, AKillAnywhereLeavesTheOldOrTheNewFiles) {
+  if (!FileExists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> files = {"data/Vscorel.vdi", "data/Vscorer.vdi",
+                                          "data/vrec2.dat", "data/vrec5.dat"};
+  const auto make = [](BoardRealm& realm) {
+    realm.Write("data/Vscorel.vdi", "old local board");
+    realm.Write("data/Vscorer.vdi", "old realm board");
+    realm.Write("data/vrec2.dat", "");
+    realm.Write("data/vrec5.dat",
+                ReconRecord("f1", "Fifth One", 3, 100) + ReconRecord("x", "Broken", 0, 1));
+  };
+  const auto state = [&](const BoardRealm& realm) {
+    std::vector<std::string> s;
+    for (const std::string& f : files) s.push_back(realm.Bytes(f));
+    return s;
+  };
+  std::vector<std::string> old_set, new_set;
+  {
+    BoardRealm realm;
+    make(realm);
+    old_set = state(realm);
+    ASSERT_EQ(realm.Run({"/S"}).exit_code, 0);
+    new_set = state(realm);
+    ASSERT_NE(new_set, old_set);
+  }
+  bool finished = false;
+  for (int n = 1; !finished && n < 60; ++n) {
+    SCOPED_TRACE(n);
+    BoardRealm realm;
+    make(realm);
+    const std::string when = "pwrite64,fsync,unlink,rename:signal=KILL:when=" + std::to_string(n);
+    RunResult killed = RunPath(
+        "/usr/bin/strace",
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink,rename", "-e",
+         "inject=" + when, BinPath("vmnt"), "/S"},
+        realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    finished = killed.exit_code == 0;
+    // The next program, which builds no scoreboard, sets the files right.
+    ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kNow}}).exit_code, 0);
+    const std::vector<std::string> now = state(realm);
+    EXPECT_TRUE(now == old_set || now == new_set) << ::testing::PrintToString(now);
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
