@@ -1,28 +1,17 @@
 #ifndef VARDOLIN_FUZZ_FUZZ_SUPPORT_H_
 #define VARDOLIN_FUZZ_FUZZ_SUPPORT_H_
 
-// What the fuzz targets share: a screen that keeps nothing, no external
-// programs, and a stop that makes a broken promise a finding.
+// What the fuzz targets share: no external programs, and a stop that
+// makes a broken promise a finding.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/process.h"
 
 namespace vardolin::fuzzing {
-
-class NullConsole : public Console {
- public:
-  void SetColor(int, int) override {}
-  void Print(std::string_view) override {}
-  void NewLine() override {}
-  void MoveToColumn(int) override {}
-  void SetWindow(int, int) override {}
-  void Flush() override {}
-};
 
 // An archiver is never found: a fuzzed archive is read in-process or not
 // at all.

@@ -1,9 +1,12 @@
 #include "platform/journal.h"
 
+#include <exception>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -812,6 +815,21 @@ void JournaledFileSystem::EndBatch() {
     node.in_batch = false;
     node.saved.clear();
     it = node.handles == 0 && !node.dirty() ? nodes_.erase(it) : std::next(it);
+  }
+}
+
+void UndoAndReport(JournaledFileSystem& journal, const std::function<void(bool undone)>& report) {
+  bool undone = false;
+  try {
+    journal.Rollback();
+    undone = true;
+  } catch (const std::exception&) {
+    // The next run plays the journal back.
+  }
+  report(undone);
+  try {
+    journal.Commit();
+  } catch (const std::exception&) {
   }
 }
 

@@ -28,6 +28,7 @@
 // Commit. A kill before the commit leaves every old file in place.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -106,6 +107,12 @@ class JournaledFileSystem : public FileSystem {
   std::vector<std::string> backups_;
   int64_t backup_serial_ = 0;
 };
+
+// After a fatal error: undoes the batch, then has `report(undone)` write
+// the report (a change of its own; `undone` tells whether the rollback
+// succeeded) and commits it. A failure of either leaves the journal for
+// the next run to play back.
+void UndoAndReport(JournaledFileSystem& journal, const std::function<void(bool undone)>& report);
 
 // Plays back a journal an interrupted run left at `journal_path`: undoes
 // its batch, or finishes a committed one. Whether there was one.

@@ -148,16 +148,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   }
   // What the run changed is undone; the report is a change of its own.
   CloseAll(run);
-  try {
-    journal.Rollback();
-  } catch (const std::exception&) {
-    // The next run plays the journal back.
-  }
-  ReportFatalError(run, code);
-  try {
-    journal.Commit();
-  } catch (const std::exception&) {
-  }
+  UndoAndReport(journal, [&](bool) { ReportFatalError(run, code); });
   platform.console->Flush();
   return kExitFatal;
 }

@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace vardolin::vnetin {
 namespace {
 
 // The field battle shows its counts on one line that only grows: a screen
 // that keeps nothing keeps the many-round cases fast.
-class FakeConsole : public Console {
- public:
-  void SetColor(int, int) override {}
-  void Print(std::string_view) override {}
-  void NewLine() override {}
-  void MoveToColumn(int) override {}
-  void SetWindow(int, int) override {}
-  void Flush() override {}
-};
+using FakeConsole = testing::NullConsole;
 
 TEST(BattleChances, MoraleAndLimits) {
   struct Case {

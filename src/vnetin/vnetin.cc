@@ -98,19 +98,10 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   FailedGroup failed;
   if (run.packet && run.HeaderSeen) failed = {run.packet_path, run.GroupHeaderRec};
   CloseAll(run);
-  bool rolled_back = false;
-  try {
-    journal.Rollback();
-    rolled_back = true;
-  } catch (const std::exception&) {
-    // The next run plays the journal back.
-  }
-  if (rolled_back) NoteFailedGroup(run, failed, code);
-  ReportFatalError(run, code);
-  try {
-    journal.Commit();
-  } catch (const std::exception&) {
-  }
+  UndoAndReport(journal, [&](bool undone) {
+    if (undone) NoteFailedGroup(run, failed, code);
+    ReportFatalError(run, code);
+  });
   // A fatal error must not look like success to the sysop's batch file.
   return kExitFatal;
 }

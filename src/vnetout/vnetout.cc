@@ -94,16 +94,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   if (status == kExitFatal) {
     // What the failed batch changed is undone; the report is a change of
     // its own.
-    try {
-      journal.Rollback();
-    } catch (const std::exception&) {
-      // The next run plays the journal back.
-    }
-    ReportFatalError(run, code);
-    try {
-      journal.Commit();
-    } catch (const std::exception&) {
-    }
+    UndoAndReport(journal, [&](bool) { ReportFatalError(run, code); });
   }
   console.Flush();
   return status;
