@@ -52,7 +52,7 @@ void MakeRealm() {
                           "1:100/100,name=Coord Keep\n1:100/1,name=Alpha Realm\n"
                           "1:100/2,name=Beta Realm\n1:100/3,name=Gamma Realm\n");
   auto fs = NewPosixFileSystem();
-  testing::NullConsole console;
+  NullConsole console;
   testing::FakeKeyboard keyboard;
   testing::FixedClock clock(kNow);
   NoProcesses processes;
@@ -68,7 +68,7 @@ void MakeRealm() {
 }
 
 int RunOn(testing::MemoryFileSystem& fs) {
-  testing::NullConsole console;
+  NullConsole console;
   testing::FakeKeyboard keyboard;
   testing::FixedClock clock(kNow);
   NoProcesses processes;

@@ -55,6 +55,17 @@ class Console {
   }
 };
 
+// A screen that shows nothing: for work whose lines nobody reads.
+class NullConsole : public Console {
+ public:
+  void SetColor(int, int) override {}
+  void Print(std::string_view) override {}
+  void NewLine() override {}
+  void MoveToColumn(int) override {}
+  void SetWindow(int, int) override {}
+  void Flush() override {}
+};
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
-
 namespace vardolin::vnetin {
 namespace {
 
-// The field battle shows its counts on one line that only grows: a screen
-// that keeps nothing keeps the many-round cases fast.
-using FakeConsole = testing::NullConsole;
 
 TEST(BattleChances, MoraleAndLimits) {
   struct Case {
@@ -88,7 +83,7 @@ TEST(BattleField, InvariantsForAnySeed) {
   for (const Case& c : cases) {
     for (int seed = 0; seed < 40; ++seed) {
       SCOPED_TRACE(::testing::Message() << c.attackers << "/" << c.defenders << " seed " << seed);
-      FakeConsole screen;
+      NullConsole screen;
       Random random;
       random.Seed(seed);
       const FieldResult r = FightField(screen, random, c.attackers, c.defenders, c.a_chance,
@@ -113,7 +108,7 @@ TEST(BattleField, InvariantsForAnySeed) {
 }
 
 TEST(BattleField, HarmlessSidesStopAtTheRoundCap) {
-  FakeConsole screen;
+  NullConsole screen;
   Random random;
   const FieldResult r = FightField(screen, random, 10, 10, 96, 96, 0, 0);
   EXPECT_EQ(r.rounds, kMaxRounds);
@@ -154,7 +149,7 @@ TEST(BattleCastle, RoomsForAnySeed) {
   for (const CastleCase& c : cases) {
     for (int seed = 0; seed < 5; ++seed) {
       SCOPED_TRACE(::testing::Message() << c.what << " seed " << seed);
-      FakeConsole screen;
+      NullConsole screen;
       Random random;
       random.Seed(seed);
       int64_t asked = -1;
@@ -212,7 +207,7 @@ TEST(BattleCastle, OwnerHealsFightsAndFalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeConsole screen;
+    NullConsole screen;
     Random random;
     CastleFights fights(
         screen, random, [] { return 0.0; }, [](int64_t) { return MonsterRecord{}; });

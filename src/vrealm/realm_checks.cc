@@ -19,16 +19,6 @@ namespace {
 
 std::string Quoted(const std::string& cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
 
-class QuietConsole : public Console {
- public:
-  void SetColor(int, int) override {}
-  void Print(std::string_view) override {}
-  void NewLine() override {}
-  void MoveToColumn(int) override {}
-  void SetWindow(int, int) override {}
-  void Flush() override {}
-};
-
 }  // namespace
 
 std::vector<std::string> PathProblems(FileSystem& fs, const RealmFiles& realm,
@@ -160,7 +150,7 @@ void WriteRoutedIndex(FileSystem& fs, const RealmFiles& realm, std::vector<Index
   bool routed = false;
   {
     RecordFile file(fs, work, IndexRecord::kRecordSize);
-    QuietConsole quiet;
+    NullConsole quiet;
     int16_t default_outbound = 0;
     EvaluateLinks(file, quiet, own, &default_outbound);
     if (default_outbound != 0) {

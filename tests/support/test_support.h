@@ -53,17 +53,6 @@ class FakeConsole : public Console {
   int foreground_ = kGrey;
 };
 
-// A screen that keeps nothing: for runs whose output no test reads.
-class NullConsole : public Console {
- public:
-  void SetColor(int, int) override {}
-  void Print(std::string_view) override {}
-  void NewLine() override {}
-  void MoveToColumn(int) override {}
-  void SetWindow(int, int) override {}
-  void Flush() override {}
-};
-
 // Keys given up front; Pause only counts the seconds asked for.
 class FakeKeyboard : public Keyboard {
  public:

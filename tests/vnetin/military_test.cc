@@ -823,7 +823,9 @@ TEST_F(Invasion, CastleAssaultThroughTheRoomsToTheOwner) {
       EXPECT_EQ(DecodeInt16(o.returns[0], 26), 0);
     }
     if (!pillaged) {
-      if (!stalemate) EXPECT_TRUE(o.returns.empty());  // only the MIT record is closed
+      if (!stalemate) {
+        EXPECT_TRUE(o.returns.empty());  // only the MIT record is closed
+      }
       EXPECT_EQ(after.GoldInHand, d.GoldInHand);
       EXPECT_EQ(after.GoldInVault, d.GoldInVault);
       EXPECT_EQ(after.WeaponItem, d.WeaponItem);
