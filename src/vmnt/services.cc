@@ -181,9 +181,4 @@ std::vector<std::string> TextLines(const std::string& text) {
 
 std::string Prefix(const std::string& field) { return Trim(field); }
 
-void NotBuiltYet(VmntRun& run, const std::string& step) {
-  Heading(run, step + " ...");
-  Show(run, "   Not built yet: this step does not run.", kYellow);
-}
-
 }  // namespace vardolin::vmnt

@@ -46,9 +46,6 @@ void DailyRealmUpdate(VmntRun& run, UserRecord& u);
 // online_check.cc. Sets run.someone_online.
 void CheckOnline(VmntRun& run);
 
-// Steps built in a later stage: they show that they did not run.
-void NotBuiltYet(VmntRun& run, const std::string& step);
-
 // Fields of the user record that the packing steps change in place, so
 // that every other byte stays as it was.
 inline constexpr size_t kLastReadMsgOffset = 139;
