@@ -388,10 +388,7 @@ class Handed {
     const TransitHeader h = TransitHeader::Decode(file_header);
     int16_t mail_type = 0;
     char node_flag = ' ';
-    const std::string index_path = realm_.Within(Trim(realm_.config.DataPath)) + IndexRecord::kFileName;
-    const std::string index = ReadWholeFile(fs_, index_path);
-    for (size_t off = 0; off + IndexRecord::kRecordSize <= index.size(); off += IndexRecord::kRecordSize) {
-      const IndexRecord r = IndexRecord::Decode(std::string_view(index).substr(off, IndexRecord::kRecordSize));
+    for (const IndexRecord& r : ReadIndex(fs_, realm_)) {
       if (r.Address() == h.Destination) {
         mail_type = r.MailType;
         node_flag = r.NodeFlag;
