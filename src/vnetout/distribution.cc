@@ -182,6 +182,12 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
   return g;
 }
 
+NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
+  for (const AliasRecord& a : AliasTable(*run.alias))
+    if (a.IsUsed()) addr = Aliased(a, addr);
+  return addr;
+}
+
 void MarkProcessed(VnetoutRun& run, int64_t header_position) {
   run.transit->Read(header_position);
   SetHeaderProcessed(&run.transit->buffer(), 1);

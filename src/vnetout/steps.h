@@ -38,6 +38,8 @@ bool DistributeTransit(VnetoutRun& run);
 // The group header decoding with the alias table applied.
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position);
+// An address after the alias table, as DecodeGroupHeader maps each.
+NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr);
 // Sets Processed of the group header at `position`: the group is handled.
 void MarkProcessed(VnetoutRun& run, int64_t position);
 // The last record of the group whose header is at `position`.
