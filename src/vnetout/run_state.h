@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/config_record.h"
@@ -69,6 +70,12 @@ struct CurrentGroup {
   bool mark = true;
 };
 
+// An index record as last decoded, with the bytes it was decoded from.
+struct DecodedIndexRecord {
+  std::string bytes;
+  IndexRecord record;
+};
+
 struct VnetoutRun {
   explicit VnetoutRun(Platform& p) : platform(p) {}
 
@@ -105,6 +112,9 @@ struct VnetoutRun {
   // 0 until the netmail directory has been scanned. Kept wide so that a
   // message with a large number never makes the next one wrap.
   int64_t next_message_number = 0;
+
+  // By record number; see ReadIndexRecord.
+  std::unordered_map<int64_t, DecodedIndexRecord> index_records;
 
   std::vector<OutboundPacket> packets;
   CurrentGroup group;
