@@ -182,13 +182,19 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
 }
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
-  run.index->Read(n);
-  const std::string& bytes = run.index->buffer();
   DecodedIndexRecord& d = run.index_records[n];
-  if (d.bytes != bytes) {
-    d.record = IndexRecord::Decode(bytes);
-    d.bytes = bytes;
+  const std::optional<uint64_t> version = run.index->file().Version();
+  std::string& buffer = run.index->buffer();
+  // Content unchanged since the record was read, and the buffer holding
+  // it still (a look-up or the route just read it): reading it again
+  // would leave the same bytes.
+  if (version && d.version == version && buffer == d.bytes) return d.record;
+  run.index->Read(n);
+  if (d.bytes != buffer) {
+    d.record = IndexRecord::Decode(buffer);
+    d.bytes = buffer;
   }
+  d.version = version;
   return d.record;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -70,9 +71,11 @@ struct CurrentGroup {
   bool mark = true;
 };
 
-// An index record as last decoded, with the bytes it was decoded from.
+// An index record as last read and decoded: its bytes, the version of the
+// file they were read from, and the record they decode to.
 struct DecodedIndexRecord {
   std::string bytes;
+  std::optional<uint64_t> version;
   IndexRecord record;
 };
 
