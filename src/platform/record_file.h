@@ -4,10 +4,18 @@
 // A file of fixed-length records numbered from 1, with its one record
 // buffer. Read fills the buffer, Write stores it; bytes that no field of the
 // caller's record covers stay whatever the buffer last held.
+//
+// A read takes the records after the one asked for as well, and the next
+// reads of those are served from that copy while the file's content keeps
+// the version it was read at (see File::Version): the programs walk their
+// files record by record, and each read of the file layer has its cost.
+// Writes through this object keep the copy; any other change drops it.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -47,10 +55,22 @@ class RecordFile {
 
  private:
   void CheckRecordNumber(int64_t n) const;
+  // Whether records n .. n + count - 1 are in the copy and it is current.
+  bool Ahead(int64_t n, int64_t count);
+  // The version of the copy when it is current.
+  std::optional<uint64_t> Current();
+  // The copy after `data` was written at record n through this object;
+  // `before` is Current() before the write.
+  void WrittenAhead(int64_t n, std::string_view data, std::optional<uint64_t> before);
 
   std::unique_ptr<File> file_;
   size_t record_length_;
   std::string buffer_;
+  // Records ahead_first_ on as read at version ahead_version_ (none: no
+  // copy).
+  int64_t ahead_first_ = 0;
+  std::string ahead_;
+  std::optional<uint64_t> ahead_version_;
 };
 
 // A text file written by appending whole lines, each ended by CR LF.
