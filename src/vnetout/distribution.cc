@@ -119,6 +119,7 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
 void Toss(VnetoutRun& run) {
   Status(run, "Tossing transit data to Outbound files ...");
   run.current_module = "MAIN";
+  run.handling.path = run.data_prefix + "Vtransit.dat";
   for (int64_t position = 2; position < run.transit->Count(); ++position) {
     run.current_module = "MAIN";
     run.transit->Read(position);
@@ -140,6 +141,10 @@ void Toss(VnetoutRun& run) {
       position = LastRecordOfGroup(run, position);
       continue;
     }
+    // The group a failed run stopped in is tried again on its own: what
+    // came before it stands whatever it does.
+    if (IsFailedGroup(run, position)) run.fs().Commit();
+    run.handling.header = position;
     run.group = DecodeGroupHeader(run, h, position);
     switch (OutboundHeaderKind(h)) {
       case kKindScheduledInvasion:
@@ -157,7 +162,9 @@ void Toss(VnetoutRun& run) {
     }
     run.current_module = "MAIN";
     if (run.group.mark) MarkProcessed(run, run.group.header_position);
+    run.handling.header = 0;
   }
+  ForgetFailedGroup(run);
 }
 
 }  // namespace
@@ -187,6 +194,12 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
 
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position) {
   return GroupLastRecord(*run.transit, position, GroupHeaderRule::kWriters);
+}
+
+int64_t DropMalformedGroup(VnetoutRun& run, const std::string& line, int64_t position) {
+  run.ShowAndLog(line);
+  run.ShowAndLog("       This group has been dropped.");
+  return LastRecordOfGroup(run, position);
 }
 
 bool DistributeTransit(VnetoutRun& run) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "data/index_record.h"
-#include "platform/checked.h"
 #include "platform/error.h"
 #include "transit/packet_name.h"
 #include "transit/transit_file.h"
@@ -86,7 +85,7 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
     }
   }
   if (packet != nullptr) {
-    packet->update_count = CheckedAdd<int16_t>(packet->update_count, 1);
+    ++packet->update_count;
     const std::string line =
         "   Updating existing outbound " + run.outbound_prefix + packet->file_name;
     run.Show(line);
