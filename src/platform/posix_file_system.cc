@@ -154,8 +154,10 @@ class PosixFile : public File {
     if (c.loaded) c.bytes.resize(static_cast<size_t>(size), '\0');
   }
 
+  // The bytes and the length, which is all a reader needs; the times of
+  // the file may follow later.
   void Sync() override {
-    if (fsync(fd_) != 0) ThrowErrno(errno, "sync " + path_);
+    if (fdatasync(fd_) != 0) ThrowErrno(errno, "sync " + path_);
   }
 
   const std::string& path() const override { return path_; }
