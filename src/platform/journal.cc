@@ -481,6 +481,13 @@ size_t JournaledFileSystem::Read(Node& node, int64_t offset, char* buf, size_t n
     from_disk = node.base->ReadAt(offset, buf, want);
   }
   if (from_disk < count) std::memset(buf + from_disk, 0, count - from_disk);
+  if (node.pending.empty()) return count;
+  // A file walked while the walk marks what it has read: the changes lie
+  // behind the reads, found without a search.
+  const auto& [last_at, last_bytes] = *node.pending.rbegin();
+  if (last_at + static_cast<int64_t>(last_bytes.size()) <= offset ||
+      node.pending.begin()->first >= end)
+    return count;
   auto it = node.pending.upper_bound(offset);
   if (it != node.pending.begin()) --it;
   for (; it != node.pending.end() && it->first < end; ++it) {
