@@ -94,15 +94,10 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
     packet = &CreatePacket(run, outbound_rec, rec);
   }
   RecordFile& out = *packet->file;
-  const int64_t last = LastRecordOfGroup(run, position);
   // The whole group in one write, so that it reaches the packet at once.
-  std::string group;
-  for (int64_t n = position; n <= last; ++n) {
-    run.transit->Read(n);
-    group += run.transit->buffer();
-  }
+  const std::string group = ReadGroup(*run.transit, position, GroupHeaderRule::kWriters);
   out.WriteRecords(out.Count() + 1, group);
-  return last;
+  return position + static_cast<int64_t>(group.size() / kTransitRecordSize) - 1;
 }
 
 }  // namespace vardolin::vnetout

@@ -38,6 +38,8 @@ bool DistributeTransit(VnetoutRun& run);
 // The group header decoding with the alias table applied.
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position);
+// Sets Processed of the group header at `position`: the group is handled.
+void MarkProcessed(VnetoutRun& run, int64_t position);
 // The last record of the group whose header is at `position`.
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position);
 // A group whose records do not fit its kind: shows and logs `line`, and
