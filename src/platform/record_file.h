@@ -5,17 +5,16 @@
 // buffer. Read fills the buffer, Write stores it; bytes that no field of the
 // caller's record covers stay whatever the buffer last held.
 //
-// A read takes the records after the one asked for as well, and the next
-// reads of those are served from that copy while the file's content keeps
-// the version it was read at (see File::Version): the programs walk their
-// files record by record, and each read of the file layer has its cost.
-// Writes through this object keep the copy; any other change drops it.
+// Reads are served from a window of a few kilobytes of whole records, read
+// in one go and kept while the file's content version (File::Version) is
+// the one it was read at: this handle's own writes keep it up to date, any
+// other change of the file makes the next read take a fresh window. A file
+// without versions is read record by record.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -55,22 +54,23 @@ class RecordFile {
 
  private:
   void CheckRecordNumber(int64_t n) const;
-  // Whether records n .. n + count - 1 are in the copy and it is current.
-  bool Ahead(int64_t n, int64_t count);
-  // The version of the copy when it is current.
-  std::optional<uint64_t> Current();
-  // The copy after `data` was written at record n through this object;
-  // `before` is Current() before the write.
-  void WrittenAhead(int64_t n, std::string_view data, std::optional<uint64_t> before);
+  // Reads the window that holds the byte at `offset`.
+  void LoadWindow(int64_t offset, uint64_t version);
+  // After `data` was written at `offset` through this handle, the file's
+  // version having been `before`.
+  void Written(std::optional<uint64_t> before, int64_t offset, std::string_view data);
 
   std::unique_ptr<File> file_;
   size_t record_length_;
+  // Appending writes land at the end, wherever the caller asks.
+  bool append_;
   std::string buffer_;
-  // Records ahead_first_ on as read at version ahead_version_ (none: no
-  // copy).
-  int64_t ahead_first_ = 0;
-  std::string ahead_;
-  std::optional<uint64_t> ahead_version_;
+  // Bytes from window_start_ on as the file held them at window_version_
+  // (none: no window); short where the file ended.
+  std::string window_;
+  int64_t window_start_ = 0;
+  bool window_to_end_ = false;
+  std::optional<uint64_t> window_version_;
 };
 
 // A text file written by appending whole lines, each ended by CR LF.

@@ -13,86 +13,138 @@
 namespace vardolin {
 namespace {
 
-constexpr size_t kLength = 8;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
 
-// Record n of the file as a read straight from the file layer gives it:
-// what RecordFile::Read must leave in the buffer, copy or no copy.
-std::string Direct(File& file, int64_t n) {
-  std::string rec(kLength, '\0');
-  file.ReadAt((n - 1) * static_cast<int64_t>(kLength), rec.data(), kLength);
+constexpr size_t kLength = 100;
+// Several windows' worth of records, the last one cut short.
+constexpr int64_t kRecords = 130;
+
+std::string Record(char c) { return std::string(kLength, c); }
+
+std::string Seed() {
+  std::string bytes;
+  for (int64_t n = 1; n <= kRecords; ++n) bytes += Record(static_cast<char>('A' + n % 26));
+  bytes.resize(bytes.size() - 30);
+  return bytes;
+}
+
+// Record n as a direct read of `bytes` gives it: zero bytes past the end.
+std::string RecordOf(const std::string& bytes, int64_t n) {
+  const auto at = static_cast<size_t>(n - 1) * kLength;
+  std::string rec = at < bytes.size() ? bytes.substr(at, kLength) : std::string();
+  rec.resize(kLength, '\0');
   return rec;
 }
 
-std::string Rec(char c) { return std::string(kLength, c); }
-
-// Reads served from the records read ahead follow every change of the
-// file: through this object, another handle, the object's own file, a
-// truncation, a removal while open; on the plain and the journaled file
-// system alike.
-TEST(RecordFileTest, ReadsAheadFollowEveryChange) {
-  for (bool journaled : {false, true}) {
-    SCOPED_TRACE(journaled ? "journaled" : "plain");
-    testing::TempDir dir;
-    std::string bytes;
-    for (int i = 0; i < 40; ++i) bytes += Rec(static_cast<char>('A' + i));
-    testing::WriteFileBytes(dir / "r.dat", bytes);
-    std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
-    JournaledFileSystem journal(*posix, dir / kJournalFileName, 0);
-    FileSystem& fs = journaled ? static_cast<FileSystem&>(journal) : *posix;
-    RecordFile rf(fs, dir / "r.dat", kLength);
-    RecordFile other(fs, dir / "R.DAT", kLength);
-
-    const struct {
-      const char* what;
-      std::function<void()> act;
-    } steps[] = {
-        {"nothing", [] {}},
-        {"another handle writes", [&] { other.buffer() = Rec('1'); other.Write(5); }},
-        {"this one writes", [&] { rf.buffer() = Rec('2'); rf.Write(4); }},
-        {"this one writes across the copy's start", [&] { rf.WriteRecords(1, Rec('3') + Rec('4') + Rec('5')); }},
-        {"its own file", [&] { rf.file().WriteAt(3 * kLength, Rec('6')); }},
-        {"a truncation", [&] { other.file().Truncate(20 * kLength + 3); }},
-        {"a write past the end", [&] { rf.buffer() = Rec('7'); rf.Write(30); }},
-        {"an append by another", [&] { other.buffer() = Rec('8'); other.Append(); }},
-        {"a removal while open", [&] {
-           if (fs.Exists(dir / "r.dat")) fs.Remove(dir / "r.dat");
-           rf.buffer() = Rec('9');
-           rf.Write(2);
-         }},
-    };
-    for (const auto& step : steps) {
-      SCOPED_TRACE(step.what);
-      // Each walk starts the copy afresh at a few places before the step.
-      for (int64_t start : {1, 3, 17}) {
-        rf.Read(start);
-        step.act();
-        for (int64_t n = start; n <= rf.Count() + 2; ++n) {
-          rf.Read(n);
-          ASSERT_EQ(rf.buffer(), Direct(rf.file(), n)) << "record " << n << " from " << start;
-        }
-        rf.Read(start);
-        const std::string run = rf.ReadRecords(start, 3);
-        EXPECT_EQ(run, Direct(rf.file(), start) + Direct(rf.file(), start + 1) +
-                           Direct(rf.file(), start + 2));
-        EXPECT_EQ(rf.buffer(), Direct(rf.file(), start + 2));
-      }
+// Whatever changes the file, and through whichever handle, a read through
+// the record buffer gives the record as the file holds it then. Before each
+// step the reader reads every record, the first last, so that it holds the
+// window of the first records, which the step must keep true or drop.
+void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
+  std::string model = Seed();
+  WriteFileBytes(path, model);
+  RecordFile reader(fs, path, kLength);
+  RecordFile writer(fs, path, kLength);
+  std::unique_ptr<File> raw = fs.Open(path, OpenMode::kReadWrite);
+  std::unique_ptr<File> log = fs.Open(path, OpenMode::kAppend);
+  auto put = [&](int64_t offset, const std::string& data) {
+    const auto at = static_cast<size_t>(offset);
+    if (model.size() < at + data.size()) model.resize(at + data.size(), '\0');
+    model.replace(at, data.size(), data);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"own write", [&] { reader.buffer() = Record('a'); reader.Write(2); put(100, Record('a')); }},
+      {"own records inside the window",
+       [&] {
+         const std::string recs = Record('h') + Record('i');
+         reader.WriteRecords(5, recs);
+         put(400, recs);
+       }},
+      {"own write in a later window",
+       [&] { reader.buffer() = Record('b'); reader.Write(60); put(5900, Record('b')); }},
+      {"own records across windows",
+       [&] {
+         const std::string recs = Record('c') + Record('d') + Record('e');
+         reader.WriteRecords(40, recs);
+         put(3900, recs);
+       }},
+      {"another record file", [&] { writer.buffer() = Record('f'); writer.Write(3); put(200, Record('f')); }},
+      {"a raw write inside a record", [&] { raw->WriteAt(4150, "xyz"); put(4150, "xyz"); }},
+      {"own write past the end",
+       [&] { reader.buffer() = Record('g'); reader.Write(kRecords + 2); put((kRecords + 1) * 100, Record('g')); }},
+      {"an append", [&] { log->WriteAt(0, "++"); put(static_cast<int64_t>(model.size()), "++"); }},
+      {"truncated inside a record", [&] { raw->Truncate(1234); model.resize(1234); }},
+      {"grown by truncation", [&] { raw->Truncate(1500); model.resize(1500, '\0'); }},
+  };
+  for (const Step& s : steps) {
+    for (int64_t n = kRecords + 3; n >= 1; --n) reader.Read(n);
+    s.act();
+    for (int64_t n = 1; n <= kRecords + 3; ++n) {
+      reader.Read(n);
+      ASSERT_EQ(reader.buffer(), RecordOf(model, n)) << s.what << ", record " << n;
     }
+  }
+  fs.Commit();
+  EXPECT_EQ(ReadFileBytes(path), model);
+}
+
+TEST(RecordFileTest, ReadsFollowEveryChangeOfTheFile) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  {
+    SCOPED_TRACE("straight to the files");
+    CheckReadsFollowChanges(*posix, dir / "posix.dat");
+  }
+  {
+    SCOPED_TRACE("through the journal");
+    JournaledFileSystem journal(*posix, dir / ".journal", 0);
+    CheckReadsFollowChanges(journal, dir / "journal.dat");
   }
 }
 
-// A short file and long records: a read takes no more than it needs, and
-// what lies past the end reads as zero bytes.
-TEST(RecordFileTest, ReadPastTheEndOfAShortFile) {
-  testing::TempDir dir;
-  testing::WriteFileBytes(dir / "g.dat", std::string(5000, 'g') + "tail");
-  std::unique_ptr<FileSystem> fs = NewPosixFileSystem();
-  RecordFile rf(*fs, dir / "g.dat", 5000);
-  rf.Read(2);
-  EXPECT_EQ(rf.buffer(), "tail" + std::string(4996, '\0'));
-  rf.Read(1);
-  EXPECT_EQ(rf.buffer(), std::string(5000, 'g'));
-  rf.Read(3);
-  EXPECT_EQ(rf.buffer(), std::string(5000, '\0'));
+// A rollback gives the file its committed bytes back; a reader holding a
+// window of the undone bytes reads the committed ones.
+TEST(RecordFileTest, ReadsAfterARollbackSeeTheCommittedBytes) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  const std::string path = dir / "r.dat";
+  const std::string seed = Seed();
+  WriteFileBytes(path, seed);
+  JournaledFileSystem journal(*posix, dir / ".journal", 0);
+  RecordFile reader(journal, path, kLength);
+  reader.buffer() = Record('z');
+  reader.Write(5);
+  journal.Flush();  // the bytes reach the file, journaled
+  reader.Read(5);
+  EXPECT_EQ(reader.buffer(), Record('z'));
+  journal.Rollback();
+  for (int64_t n : {5, 6, 4}) {
+    reader.Read(n);
+    EXPECT_EQ(reader.buffer(), RecordOf(seed, n)) << n;
+  }
+}
+
+// Writes to a file removed while open go nowhere: reads go on giving what
+// the file held.
+TEST(RecordFileTest, AWriteToARemovedFileChangesNoRead) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  const std::string path = dir / "r.dat";
+  const std::string seed = Seed();
+  WriteFileBytes(path, seed);
+  JournaledFileSystem journal(*posix, dir / ".journal", 0);
+  RecordFile reader(journal, path, kLength);
+  reader.Read(2);
+  journal.Remove(path);
+  reader.buffer() = Record('z');
+  reader.Write(2);
+  reader.Read(2);
+  EXPECT_EQ(reader.buffer(), RecordOf(seed, 2));
 }
 
 }  // namespace
