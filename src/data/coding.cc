@@ -1,42 +1,14 @@
 #include "data/coding.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vardolin {
-namespace {
-
-uint8_t ByteAt(std::string_view rec, size_t i) {
-  return i < rec.size() ? static_cast<uint8_t>(rec[i]) : 0;
-}
-
-void Grow(std::string* rec, size_t size) {
-  if (rec->size() < size) rec->resize(size, '\0');
-}
-
-}  // namespace
-
-int16_t DecodeInt16(std::string_view rec, size_t offset) {
-  uint16_t v = static_cast<uint16_t>(ByteAt(rec, offset) |
-                                     (ByteAt(rec, offset + 1) << 8));
-  return static_cast<int16_t>(v);
-}
-
-int32_t DecodeInt32(std::string_view rec, size_t offset) {
-  uint32_t v = static_cast<uint32_t>(ByteAt(rec, offset)) |
-               (static_cast<uint32_t>(ByteAt(rec, offset + 1)) << 8) |
-               (static_cast<uint32_t>(ByteAt(rec, offset + 2)) << 16) |
-               (static_cast<uint32_t>(ByteAt(rec, offset + 3)) << 24);
-  return static_cast<int32_t>(v);
-}
-
-char DecodeChar(std::string_view rec, size_t offset) {
-  return static_cast<char>(ByteAt(rec, offset));
-}
 
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width) {
   std::string out(width, ' ');
-  for (size_t i = 0; i < width && offset + i < rec.size(); ++i)
-    out[i] = rec[offset + i];
+  if (offset < rec.size())
+    std::memcpy(out.data(), rec.data() + offset, std::min(width, rec.size() - offset));
   return out;
 }
 
@@ -49,30 +21,13 @@ std::string DecodeText(std::string_view rec, size_t offset, size_t width) {
   return std::string(text.substr(0, end));
 }
 
-void EncodeInt16(std::string* rec, size_t offset, int16_t v) {
-  Grow(rec, offset + 2);
-  uint16_t u = static_cast<uint16_t>(v);
-  (*rec)[offset] = static_cast<char>(u & 0xff);
-  (*rec)[offset + 1] = static_cast<char>(u >> 8);
-}
-
-void EncodeInt32(std::string* rec, size_t offset, int32_t v) {
-  Grow(rec, offset + 4);
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i)
-    (*rec)[offset + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-}
-
-void EncodeChar(std::string* rec, size_t offset, char c) {
-  Grow(rec, offset + 1);
-  (*rec)[offset] = c;
-}
-
 void EncodeText(std::string* rec, size_t offset, size_t width,
                 std::string_view text) {
-  Grow(rec, offset + width);
-  for (size_t i = 0; i < width; ++i)
-    (*rec)[offset + i] = i < text.size() ? text[i] : ' ';
+  coding_detail::Grow(rec, offset + width);
+  const size_t n = std::min(width, text.size());
+  char* p = rec->data() + offset;
+  if (n > 0) std::memcpy(p, text.data(), n);
+  std::memset(p + n, ' ', width - n);
 }
 
 std::string TrimRight(std::string_view s) {

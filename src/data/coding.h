@@ -12,18 +12,18 @@ namespace vardolin {
 
 // Readers take a record that may be shorter than its layout (a truncated
 // last record): missing bytes read as zero.
-int16_t DecodeInt16(std::string_view rec, size_t offset);
-int32_t DecodeInt32(std::string_view rec, size_t offset);
-char DecodeChar(std::string_view rec, size_t offset);
+inline int16_t DecodeInt16(std::string_view rec, size_t offset);
+inline int32_t DecodeInt32(std::string_view rec, size_t offset);
+inline char DecodeChar(std::string_view rec, size_t offset);
 // The `width` bytes at offset, as stored (missing bytes read as spaces).
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width);
 // The text field with its trailing spaces removed.
 std::string DecodeText(std::string_view rec, size_t offset, size_t width);
 
 // Writers grow `rec` with zero bytes when it is shorter than offset + width.
-void EncodeInt16(std::string* rec, size_t offset, int16_t v);
-void EncodeInt32(std::string* rec, size_t offset, int32_t v);
-void EncodeChar(std::string* rec, size_t offset, char c);
+inline void EncodeInt16(std::string* rec, size_t offset, int16_t v);
+inline void EncodeInt32(std::string* rec, size_t offset, int32_t v);
+inline void EncodeChar(std::string* rec, size_t offset, char c);
 // Pads with spaces or cuts to `width`.
 void EncodeText(std::string* rec, size_t offset, size_t width,
                 std::string_view text);
@@ -34,6 +34,59 @@ std::string TrimLeft(std::string_view s);
 std::string Trim(std::string_view s);
 std::string ToUpper(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// The integer and character fields are read and written for every record
+// of a run: inline, so that a field costs a few instructions.
+namespace coding_detail {
+
+inline uint8_t ByteAt(std::string_view rec, size_t i) {
+  return i < rec.size() ? static_cast<uint8_t>(rec[i]) : 0;
+}
+
+inline void Grow(std::string* rec, size_t size) {
+  if (rec->size() < size) rec->resize(size, '\0');
+}
+
+}  // namespace coding_detail
+
+inline int16_t DecodeInt16(std::string_view rec, size_t offset) {
+  using coding_detail::ByteAt;
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(ByteAt(rec, offset) | (ByteAt(rec, offset + 1) << 8)));
+}
+
+inline int32_t DecodeInt32(std::string_view rec, size_t offset) {
+  using coding_detail::ByteAt;
+  const uint32_t v = static_cast<uint32_t>(ByteAt(rec, offset)) |
+                     (static_cast<uint32_t>(ByteAt(rec, offset + 1)) << 8) |
+                     (static_cast<uint32_t>(ByteAt(rec, offset + 2)) << 16) |
+                     (static_cast<uint32_t>(ByteAt(rec, offset + 3)) << 24);
+  return static_cast<int32_t>(v);
+}
+
+inline char DecodeChar(std::string_view rec, size_t offset) {
+  return static_cast<char>(coding_detail::ByteAt(rec, offset));
+}
+
+inline void EncodeInt16(std::string* rec, size_t offset, int16_t v) {
+  coding_detail::Grow(rec, offset + 2);
+  const auto u = static_cast<uint16_t>(v);
+  char* p = rec->data() + offset;
+  p[0] = static_cast<char>(u & 0xff);
+  p[1] = static_cast<char>(u >> 8);
+}
+
+inline void EncodeInt32(std::string* rec, size_t offset, int32_t v) {
+  coding_detail::Grow(rec, offset + 4);
+  const auto u = static_cast<uint32_t>(v);
+  char* p = rec->data() + offset;
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+inline void EncodeChar(std::string* rec, size_t offset, char c) {
+  coding_detail::Grow(rec, offset + 1);
+  (*rec)[offset] = c;
+}
 
 }  // namespace vardolin
 

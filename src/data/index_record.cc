@@ -6,7 +6,12 @@
 namespace vardolin {
 
 std::string AddressText(const NodeAddress& a) {
-  return Digits(a.zone) + ":" + Digits(a.net) + "/" + Digits(a.node);
+  std::string text = Digits(a.zone);
+  text += ':';
+  text += Digits(a.net);
+  text += '/';
+  text += Digits(a.node);
+  return text;
 }
 
 std::string AddressAsNumbers(const NodeAddress& a) {

@@ -21,31 +21,40 @@ uint64_t Key(const NodeAddress& a) {
 
 // The first record of every address on one version of an index file.
 // Every group looks its nodes up, and the file changes seldom, so the
-// records are read once per version rather than once per look-up.
+// records are read once per version rather than once per look-up. A new
+// version whose addresses are those of the last one (a packet sequence or
+// a date written) keeps the table.
 struct AddressTable {
   uint64_t version = 0;
   size_t record_length = 0;
   int64_t count = 0;
+  std::vector<uint64_t> keys;  // of records 1..count
   std::unordered_map<uint64_t, int64_t> first;
 };
 
 const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
   static AddressTable table;
   const int64_t count = index.Count();
-  if (table.version == version && table.record_length == index.record_length() &&
-      table.count == count)
+  const size_t length = index.record_length();
+  if (table.version == version && table.record_length == length && table.count == count)
     return table;
-  table = AddressTable{version, index.record_length(), count, {}};
-  std::string rec;
-  for (int64_t n = 1; n <= count; ++n) {
-    // Read as RecordFile::Read does, but past the record buffer.
-    rec.assign(index.record_length(), '\0');
-    index.file().ReadAt((n - 1) * static_cast<int64_t>(rec.size()), rec.data(), rec.size());
-    table.first.emplace(Key(IndexRecord::Decode(rec).Address()), n);
-  }
+  // The whole file in one read, past the record buffer; what lies beyond
+  // its end reads as zero bytes, as RecordFile::Read gives it.
+  std::string bytes(static_cast<size_t>(count) * length, '\0');
+  if (!bytes.empty()) index.file().ReadAt(0, bytes.data(), bytes.size());
+  std::vector<uint64_t> keys(static_cast<size_t>(count));
+  const std::string_view all = bytes;
+  for (int64_t n = 0; n < count; ++n)
+    keys[n] = Key(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
+  table.version = version;
+  if (table.record_length == length && table.keys == keys) return table;
+  table.record_length = length;
+  table.count = count;
+  table.keys = std::move(keys);
+  table.first.clear();
+  for (int64_t n = 1; n <= count; ++n) table.first.emplace(table.keys[n - 1], n);
   return table;
 }
-
 }  // namespace
 
 int16_t FindNode(RecordFile& index, const NodeAddress& a) {

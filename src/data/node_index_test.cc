@@ -78,6 +78,22 @@ TEST_F(NodeIndexTest, FindNodeTakesTheFirstMatch) {
   other.file().Truncate(2 * IndexRecord::kRecordSize);
   EXPECT_EQ(FindNode(*index, {1, 1, 7}), 0);
   EXPECT_EQ(IndexRecord::Decode(index->buffer()).BbsName, "Realm 2");
+  // A write that keeps every address (a name), then one that moves an
+  // address away and back.
+  other.Read(2);
+  other.buffer().replace(36, 7, "Renamed");
+  other.Write(2);
+  EXPECT_EQ(FindNode(*index, {1, 1, 5}), 1);
+  other.Read(1);
+  EncodeAddress(&other.buffer(), 0, {1, 1, 3});
+  other.Write(1);
+  EXPECT_EQ(FindNode(*index, {1, 1, 5}), 2);
+  EXPECT_EQ(IndexRecord::Decode(index->buffer()).BbsName, "Renamed");
+  EXPECT_EQ(FindNode(*index, {1, 1, 3}), 1);
+  EncodeAddress(&other.buffer(), 0, {1, 1, 5});
+  other.Write(1);
+  EXPECT_EQ(FindNode(*index, {1, 1, 5}), 1);
+  EXPECT_EQ(FindNode(*index, {1, 1, 3}), 0);
 }
 
 TEST_F(NodeIndexTest, AliasTableFollowsTheFile) {

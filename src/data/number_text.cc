@@ -3,24 +3,29 @@
 namespace vardolin {
 namespace {
 
-// Digits of the magnitude; unsigned so that INT64_MIN has one.
-std::string Magnitude(int64_t v) {
+// `sign` (if any), the digits of the magnitude, then `tail` (if any);
+// unsigned so that INT64_MIN has its digits.
+std::string Compose(int64_t v, char sign, char tail) {
   uint64_t m =
       v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  std::string out;
+  char text[22];
+  char* end = text + sizeof text;
+  char* p = end;
+  if (tail != '\0') *--p = tail;
   do {
-    out.insert(out.begin(), static_cast<char>('0' + m % 10));
+    *--p = static_cast<char>('0' + m % 10);
     m /= 10;
   } while (m != 0);
-  return out;
+  if (sign != '\0') *--p = sign;
+  return std::string(p, end);
 }
 
 }  // namespace
 
-std::string NumberAsPrinted(int64_t v) { return NumberText(v) + " "; }
+std::string NumberAsPrinted(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', ' '); }
 
-std::string NumberText(int64_t v) { return (v < 0 ? "-" : " ") + Magnitude(v); }
+std::string NumberText(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', '\0'); }
 
-std::string Digits(int64_t v) { return (v < 0 ? "-" : "") + Magnitude(v); }
+std::string Digits(int64_t v) { return Compose(v, v < 0 ? '-' : '\0', '\0'); }
 
 }  // namespace vardolin

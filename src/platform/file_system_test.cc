@@ -185,6 +185,14 @@ TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
   EXPECT_EQ(rf.Append(), 4);
   EXPECT_EQ(ReadFileBytes(P("r.dat")), std::string("ZBBBBBBBCCC\0DDDD", 16));
   EXPECT_THROW(rf.Read(0), FatalError);
+  // Many records in one read leave the buffer as reading them in turn.
+  EXPECT_EQ(rf.ReadRecords(2, 3), std::string("BBBBCCC\0DDDD", 12));
+  EXPECT_EQ(rf.buffer(), "DDDD");
+  EXPECT_EQ(rf.ReadRecords(4, 2), std::string("DDDD\0\0\0\0", 8));  // past the end: zeros
+  EXPECT_EQ(rf.buffer(), std::string(4, '\0'));
+  EXPECT_EQ(rf.ReadRecords(1, 0), "");
+  EXPECT_EQ(rf.buffer(), std::string(4, '\0'));
+  EXPECT_THROW(rf.ReadRecords(0, 1), FatalError);
   // Many records in one write leave the buffer as writing them in turn.
   rf.WriteRecords(3, "EEEEFFFFGGGG");
   EXPECT_EQ(rf.buffer(), "GGGG");

@@ -33,6 +33,17 @@ void RecordFile::Read(int64_t n) {
                 record_length_);
 }
 
+std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
+  if (count <= 0) return {};
+  CheckRecordNumber(n);
+  CheckRecordNumber(n + count - 1);
+  std::string records(static_cast<size_t>(count) * record_length_, '\0');
+  file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), records.data(),
+                records.size());
+  buffer_.assign(records, records.size() - record_length_, record_length_);
+  return records;
+}
+
 void RecordFile::Write(int64_t n) {
   CheckRecordNumber(n);
   buffer_.resize(record_length_, '\0');

@@ -25,6 +25,10 @@ class RecordFile {
   // Reads record n (n >= 1) into the buffer. Bytes beyond the end of the
   // file read as zero bytes.
   void Read(int64_t n);
+  // Reads `count` records from record n on in one read and returns them
+  // back to back; the buffer ends holding the last of them, as reading
+  // them one by one leaves it (unchanged when count is 0).
+  std::string ReadRecords(int64_t n, int64_t count);
   // Writes the buffer as record n (n >= 1); writing beyond the end extends
   // the file.
   void Write(int64_t n);

@@ -7,6 +7,7 @@
 // buffer, so they leave in it the last record they read.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/record_file.h"
@@ -33,6 +34,12 @@ struct TransitGroup {
 
 // The last record of the group whose header is record `header`.
 int64_t GroupLastRecord(RecordFile& file, int64_t header, GroupHeaderRule rule);
+
+// The records of the group whose header is record `header`, back to back,
+// read in a few reads rather than one per record. The buffer ends holding
+// the group's last record, as reading the group record by record leaves
+// it.
+std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule);
 
 // Every group of the file, in order. Records between the file header and
 // the first group header belong to none.

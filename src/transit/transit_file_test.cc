@@ -35,6 +35,8 @@ TEST(TransitFileTest, Groups) {
       {"records before the first header", {2, 3, 1, 4}, R::kWriters, {{4, 5}}},
       {"999 for the writers", {1, 999, 2}, R::kWriters, {{2, 4}}},
       {"999 inbound", {1, 999, 2}, R::kInbound, {{2, 2}, {3, 4}}},
+      {"a long group", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 1, 21},
+       R::kWriters, {{2, 21}, {22, 23}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,6 +47,14 @@ TEST(TransitFileTest, Groups) {
     auto fs = NewPosixFileSystem();
     RecordFile file(*fs, dir / "Vtransit.dat", kTransitRecordSize);
     EXPECT_EQ(ListGroups(file, c.rule), c.want);
+    // A group read whole is its records, and leaves its last one in the
+    // buffer.
+    for (const TransitGroup& g : c.want) {
+      const size_t from = static_cast<size_t>(g.header - 1) * kTransitRecordSize;
+      const size_t to = static_cast<size_t>(g.last) * kTransitRecordSize;
+      EXPECT_EQ(ReadGroup(file, g.header, c.rule), bytes.substr(from, to - from)) << g.header;
+      EXPECT_EQ(file.buffer(), bytes.substr(to - kTransitRecordSize, kTransitRecordSize)) << g.header;
+    }
   }
 }
 

@@ -57,6 +57,18 @@ void TransitHeader::Encode(std::string* rec) const {
   EncodeText(rec, 75, 2, NetId);
 }
 
+void SetHeaderProcessed(std::string* rec, int16_t processed) {
+  if (rec->size() < TransitHeader::kRecordSize) {
+    // A short buffer grows as Encode grows it, texts padded with blanks.
+    TransitHeader h = TransitHeader::Decode(*rec);
+    h.Processed = processed;
+    h.Encode(rec);
+    return;
+  }
+  // Every other field decodes and encodes back to the bytes it came from.
+  EncodeInt16(rec, 73, processed);
+}
+
 int32_t CSumIntermediate(std::string_view rec) {
   auto byte = [&](size_t i) -> int32_t {
     return i < rec.size() ? static_cast<uint8_t>(rec[i]) : 0;

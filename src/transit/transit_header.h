@@ -68,6 +68,11 @@ struct TransitHeader {
   void Encode(std::string* rec) const;
 };
 
+// Sets the Processed field of the header in `rec` (the record buffer) and
+// leaves every other byte as it is, as decoding it, setting the field and
+// encoding it do.
+void SetHeaderProcessed(std::string* rec, int16_t processed);
+
 // `CSumHeader&`: the checksum of the header in `rec`, over the raw bytes of
 // the record type (0..1), origin and destination (6..17) and net id
 // (75..76): S = their byte sum, T = S x F1 rounded, checksum = T / F2

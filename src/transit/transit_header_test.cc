@@ -47,6 +47,34 @@ TEST(TransitHeaderTest, FieldsAtTheirOffsets) {
   EXPECT_EQ(rec.substr(77), std::string(7, '\0'));
 }
 
+// Marking a header processed in place writes what decoding it, setting the
+// field and encoding it write, whatever bytes it holds.
+TEST(TransitHeaderTest, SetProcessedInPlaceAsDecodeAndEncode) {
+  std::string varied(84, '\0');
+  for (size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<char>(i * 37 + 11);
+  const struct {
+    const char* what;
+    std::string rec;
+  } cases[] = {
+      {"zero bytes", std::string(84, '\0')},
+      {"blanks", std::string(84, ' ')},
+      {"every byte value", varied},
+      {"texts ending in blanks", std::string(26, '\1') + "Name   " + std::string(13, ' ') + std::string(38, '\xfe')},
+      {"a short buffer", std::string(30, 'x')},
+  };
+  for (const auto& c : cases) {
+    for (int16_t processed : {int16_t{1}, int16_t{0}, int16_t{-2}}) {
+      std::string want = c.rec;
+      TransitHeader h = TransitHeader::Decode(want);
+      h.Processed = processed;
+      h.Encode(&want);
+      std::string got = c.rec;
+      SetHeaderProcessed(&got, processed);
+      EXPECT_EQ(got, want) << c.what << " " << processed;
+    }
+  }
+}
+
 // S = 1: T = 1234.5 rounds to the even 1234; S = 3: 3703.5 rounds to 3704.
 TEST(CSumHeaderTest, KnownValues) {
   struct Case {

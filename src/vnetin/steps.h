@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/game_data.h"
+#include "transit/failed_group.h"
 #include "vnetin/run_state.h"
 
 namespace vardolin::vnetin {
@@ -32,11 +33,8 @@ void ProcessInbound(VnetinRun& run);
 // failed_groups.cc. What a fatal error in a group leaves for the next
 // run, and what that run does when the group fails again.
 inline constexpr const char* kFailedGroupFileName = "vnetin.try";
-inline constexpr const char* kSetAsideFileName = "Vsetaside.dat";
-struct FailedGroup {
-  std::string packet;
-  int64_t header = 0;  // 0: the failure was in no group
-};
+using vardolin::FailedGroup;
+using vardolin::kSetAsideFileName;
 // After the rollback of a fatal error in `group`: notes it, or sets it
 // aside when the last run noted the same group (and the disk is not to
 // blame).

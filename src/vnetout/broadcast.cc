@@ -20,14 +20,6 @@ constexpr char kKillMarker[] =
     "AGENT DECOMMISSIONED - this copy carries no data, only a marker text.";
 static_assert(sizeof kKillMarker - 1 == 69);
 
-// Shows and logs the error; the caller's group is marked processed.
-int64_t DropMalformed(VnetoutRun& run, const std::string& line,
-                      int64_t position) {
-  run.ShowAndLog(line);
-  run.ShowAndLog("       This group has been dropped.");
-  return LastRecordOfGroup(run, position);
-}
-
 // One copy of the current group for every realm but this one: the header
 // from this realm, then the payload records `payload`.
 void AppendCopies(VnetoutRun& run, const std::vector<std::string>& payload) {
@@ -56,7 +48,7 @@ int64_t PropogateDeclaration(VnetoutRun& run, int64_t position) {
   run.current_module = "PropogateDeclaration";
   const int64_t count = run.transit->Count();
   if (position >= count) {
-    return DropMalformed(run, "Err13 : Expected text record type 9, got EOF.",
+    return DropMalformedGroup(run, "Err13 : Expected text record type 9, got EOF.",
                          position);
   }
   std::vector<std::string> payload;
@@ -65,7 +57,7 @@ int64_t PropogateDeclaration(VnetoutRun& run, int64_t position) {
     run.transit->Read(n);
     const int16_t type = DecodeInt16(run.transit->buffer(), 0);
     if (payload.empty() && type != kIncomingMissive) {
-      return DropMalformed(run,
+      return DropMalformedGroup(run,
                            "Err14 : Expected text record type 9, got type " +
                                NumberAsPrinted(type) + ".",
                            position);
@@ -80,13 +72,13 @@ int64_t PropogateDeclaration(VnetoutRun& run, int64_t position) {
 int64_t PropogateAgentKill(VnetoutRun& run, int64_t position) {
   run.current_module = "PropogateAgentKill";
   if (position >= run.transit->Count()) {
-    return DropMalformed(run, "Err19 : Expected text record type 34, got EOF.",
+    return DropMalformedGroup(run, "Err19 : Expected text record type 34, got EOF.",
                          position);
   }
   run.transit->Read(position + 1);
   const int16_t type = DecodeInt16(run.transit->buffer(), 0);
   if (type != kAgentDecommission) {
-    return DropMalformed(run,
+    return DropMalformedGroup(run,
                          "Err20 : Expected text record type 34, got type " +
                              NumberAsPrinted(type) + ".",
                          position);

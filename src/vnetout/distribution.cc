@@ -62,24 +62,13 @@ int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, IndexRecord rec) {
   return current;
 }
 
-void MarkProcessed(VnetoutRun& run, int64_t header_position) {
-  run.transit->Read(header_position);
-  TransitHeader h = TransitHeader::Decode(run.transit->buffer());
-  h.Processed = 1;
-  h.Encode(&run.transit->buffer());
-  run.transit->Write(header_position);
-}
-
 // Steps 5 to 8 for an ordinary group; returns its last record.
 int64_t RouteGroup(VnetoutRun& run, int64_t position) {
   const NodeAddress& target = run.group.target;
-  const std::string addr = AddressText(target);
-  // The two error lines print the address's parts as numbers.
-  const std::string addr_numbers = NumberAsPrinted(target.zone) + ":" +
-                                   NumberAsPrinted(target.net) + "/" +
-                                   NumberAsPrinted(target.node);
   const int16_t target_rec = FindNode(*run.index, target);
   if (target_rec == 0) {
+    // The error lines print the address's parts as numbers.
+    const std::string addr_numbers = AddressAsNumbers(target);
     run.Show("Error : Destination node " + addr_numbers + " not found on Index file.");
     run.Show("        To correct this problem, you can add the missing node to your");
     run.Show("        Vardolin Manager (VM) alias list, routing mail for the node to");
@@ -97,6 +86,7 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
   run.index->Read(target_rec);
   const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
   if (rec.RoutingCode == kRouteThisNode) {
+    const std::string addr_numbers = AddressAsNumbers(target);
     run.Show("Error : Destination node " + addr_numbers + " defined as HOME realm!");
     run.Show("        Please report this problem to the Author.");
     run.Show("Bypassing ...");
@@ -109,7 +99,7 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
     return LastRecordOfGroup(run, position);
   }
   const std::string line =
-      "   Transit Destination " + addr + " - " + rec.BbsName + ".";
+      "   Transit Destination " + AddressText(target) + " - " + rec.BbsName + ".";
   run.Show(line);
   run.LogFull(line);
   const int16_t outbound_rec = OutboundNode(run, target_rec, rec);
@@ -119,6 +109,7 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
 void Toss(VnetoutRun& run) {
   Status(run, "Tossing transit data to Outbound files ...");
   run.current_module = "MAIN";
+  run.handling.path = run.data_prefix + "Vtransit.dat";
   for (int64_t position = 2; position < run.transit->Count(); ++position) {
     run.current_module = "MAIN";
     run.transit->Read(position);
@@ -140,6 +131,10 @@ void Toss(VnetoutRun& run) {
       position = LastRecordOfGroup(run, position);
       continue;
     }
+    // The group a failed run stopped in is tried again on its own: what
+    // came before it stands whatever it does.
+    if (IsFailedGroup(run, position)) run.fs().Commit();
+    run.handling.header = position;
     run.group = DecodeGroupHeader(run, h, position);
     switch (OutboundHeaderKind(h)) {
       case kKindScheduledInvasion:
@@ -157,7 +152,9 @@ void Toss(VnetoutRun& run) {
     }
     run.current_module = "MAIN";
     if (run.group.mark) MarkProcessed(run, run.group.header_position);
+    run.handling.header = 0;
   }
+  ForgetFailedGroup(run);
 }
 
 }  // namespace
@@ -185,8 +182,20 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
   return g;
 }
 
+void MarkProcessed(VnetoutRun& run, int64_t header_position) {
+  run.transit->Read(header_position);
+  SetHeaderProcessed(&run.transit->buffer(), 1);
+  run.transit->Write(header_position);
+}
+
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position) {
   return GroupLastRecord(*run.transit, position, GroupHeaderRule::kWriters);
+}
+
+int64_t DropMalformedGroup(VnetoutRun& run, const std::string& line, int64_t position) {
+  run.ShowAndLog(line);
+  run.ShowAndLog("       This group has been dropped.");
+  return LastRecordOfGroup(run, position);
 }
 
 bool DistributeTransit(VnetoutRun& run) {

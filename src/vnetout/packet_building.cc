@@ -4,7 +4,6 @@
 #include <string>
 
 #include "data/index_record.h"
-#include "platform/checked.h"
 #include "platform/error.h"
 #include "transit/packet_name.h"
 #include "transit/transit_file.h"
@@ -86,7 +85,7 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
     }
   }
   if (packet != nullptr) {
-    packet->update_count = CheckedAdd<int16_t>(packet->update_count, 1);
+    ++packet->update_count;
     const std::string line =
         "   Updating existing outbound " + run.outbound_prefix + packet->file_name;
     run.Show(line);
@@ -95,15 +94,10 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
     packet = &CreatePacket(run, outbound_rec, rec);
   }
   RecordFile& out = *packet->file;
-  const int64_t last = LastRecordOfGroup(run, position);
   // The whole group in one write, so that it reaches the packet at once.
-  std::string group;
-  for (int64_t n = position; n <= last; ++n) {
-    run.transit->Read(n);
-    group += run.transit->buffer();
-  }
+  const std::string group = ReadGroup(*run.transit, position, GroupHeaderRule::kWriters);
   out.WriteRecords(out.Count() + 1, group);
-  return last;
+  return position + static_cast<int64_t>(group.size() / kTransitRecordSize) - 1;
 }
 
 }  // namespace vardolin::vnetout

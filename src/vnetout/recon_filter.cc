@@ -16,14 +16,6 @@
 namespace vardolin::vnetout {
 namespace {
 
-void DropGroup(VnetoutRun& run, int64_t header_position) {
-  run.transit->Read(header_position);
-  TransitHeader h = TransitHeader::Decode(run.transit->buffer());
-  h.Processed = 1;
-  h.Encode(&run.transit->buffer());
-  run.transit->Write(header_position);
-}
-
 // Whether the recon of the remembered group goes on; false drops the group.
 bool ReconGoesOn(VnetoutRun& run, const NodeAddress& target) {
   for (int64_t n = 1; n <= run.index_count; ++n) {
@@ -69,7 +61,7 @@ void FilterReconRequests(VnetoutRun& run) {
     }
     if (type != kReconRequest || !subject) continue;
     if (!ReconGoesOn(run, target)) {
-      DropGroup(run, header_position);
+      MarkProcessed(run, header_position);
       subject = false;
     }
   }

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/record_file.h"
+#include "transit/failed_group.h"
 
 namespace vardolin::vnetout {
 
@@ -45,7 +46,9 @@ struct Options {
 struct OutboundPacket {
   std::string file_name;  // without the directory
   NodeAddress destination;
-  int16_t update_count = 0;
+  // Wide: groups passing through, or the copies of broadcasts, may come
+  // to more than 16 bits can count.
+  int64_t update_count = 0;
   // Opened once and kept open until the packets are compressed.
   std::unique_ptr<RecordFile> file;
 };
@@ -105,6 +108,11 @@ struct VnetoutRun {
 
   std::vector<OutboundPacket> packets;
   CurrentGroup group;
+  // The note of the group a failed run stopped in ("" for none), and the
+  // group of the local transit file being handled (header 0 between
+  // groups).
+  std::string failed_group;
+  FailedGroup handling;
 
   Random random;
   // Invasion numbers of the MIT records under way and of the invasions sent

@@ -196,18 +196,17 @@ void Launch(VnetoutRun& run, int64_t user_number, UserRecord user,
 int64_t SendInvasion(VnetoutRun& run, int64_t position) {
   run.current_module = "SendInvasion";
   const int64_t at = position + 1;
-  if (at > run.transit->Count()) {
-    const std::string error = "Err09 : Expected invasion record type 6, got EOF.";
-    run.ShowAndLog(error);
-    run.Terminate(error);
-  }
+  // A peer can pass a group of this kind through this realm: one without
+  // its order record is dropped, not a stop of every later run.
+  if (at > run.transit->Count())
+    return DropMalformedGroup(run, "Err09 : Expected invasion record type 6, got EOF.", position);
   run.transit->Read(at);
   const int16_t type = DecodeInt16(run.transit->buffer(), 0);
   if (type != kInvasionOrders) {
-    const std::string error = "Err10 : Expected invasion record type 6, got type " +
-                              NumberAsPrinted(type) + " on record " + NumberAsPrinted(at);
-    run.ShowAndLog(error);
-    run.Terminate(error);
+    return DropMalformedGroup(run,
+                              "Err10 : Expected invasion record type 6, got type " +
+                                  NumberAsPrinted(type) + " on record " + NumberAsPrinted(at),
+                              position);
   }
   const InvasionOrders o = DecodeOrders(run.transit->buffer());
   run.Show("Date of Raid is " + NumberAsPrinted(o.raid_date));

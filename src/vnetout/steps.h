@@ -38,8 +38,29 @@ bool DistributeTransit(VnetoutRun& run);
 // The group header decoding with the alias table applied.
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position);
+// Sets Processed of the group header at `position`: the group is handled.
+void MarkProcessed(VnetoutRun& run, int64_t position);
 // The last record of the group whose header is at `position`.
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position);
+// A group whose records do not fit its kind: shows and logs `line`, and
+// returns its last record (the caller's group is marked processed), so
+// that it cannot stop every later run at the same place.
+int64_t DropMalformedGroup(VnetoutRun& run, const std::string& line, int64_t position);
+
+// failed_groups.cc: the group of the local transit file a failed run
+// stopped in, tried once more on its own by the next run and set aside
+// when it fails again.
+inline constexpr const char* kFailedGroupFileName = "vnetout.try";
+// Reads the note a failed run left.
+void LoadFailedGroup(VnetoutRun& run);
+// Whether the group whose header is at `position` is the one noted. The
+// transit buffer ends holding that record again.
+bool IsFailedGroup(VnetoutRun& run, int64_t position);
+// After the rollback of a fatal error with `code` in `group`: notes it,
+// or sets it aside when the last run noted the same group.
+void NoteFailedGroup(VnetoutRun& run, const FailedGroup& group, int code);
+// Removes the note (the walk came to its end).
+void ForgetFailedGroup(VnetoutRun& run);
 
 // recon_filter.cc: stage 3.
 void FilterReconRequests(VnetoutRun& run);

@@ -26,6 +26,7 @@ void Work(VnetoutRun& run) {
   ShowTitle(run);
   run.console().SetWindow(3, 0);
   StartUp(run);
+  LoadFailedGroup(run);
   RedirectMessages(run);
   TakeStockOfPackets(run);
   if (DistributeTransit(run)) CompactTransit(run);
@@ -94,7 +95,11 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   if (status == kExitFatal) {
     // What the failed batch changed is undone; the report is a change of
     // its own.
-    UndoAndReport(journal, [&](bool) { ReportFatalError(run, code); });
+    const FailedGroup failed = run.handling;
+    UndoAndReport(journal, [&](bool undone) {
+      if (undone) NoteFailedGroup(run, failed, code);
+      ReportFatalError(run, code);
+    });
   }
   console.Flush();
   return status;

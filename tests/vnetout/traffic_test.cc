@@ -538,8 +538,9 @@ TEST_F(InvasionTest, InvasionNumberIsNotTakenByAnOpenMitRecord) {
 }
 
 // Orders the run cannot carry out: an order group without its order record
-// stops the run with every group kept; a sender or target that is not there aborts the
-// invasion with its lines, and no soldier leaves.
+// (a peer can pass one through this realm), a sender or target that is not
+// there: the order is dropped with its lines, no soldier leaves, and the
+// groups behind it are sent.
 TEST_F(InvasionTest, OrdersThatCannotBeCarriedOut) {
   struct Case {
     const char* what;
@@ -547,19 +548,17 @@ TEST_F(InvasionTest, OrdersThatCannotBeCarriedOut) {
     std::string to;
     bool retype;  // the order record has another type
     std::vector<std::string> lines;  // in VNet.Log
-    bool stops;
   };
   const Case cases[] = {
       {"another record", "Al Smith", "1:100/100", true,
-       {"Err10 : Expected invasion record type 6, got type  9  on record  3 "}, true},
+       {"Err10 : Expected invasion record type 6, got type  9  on record  3 ",
+        "       This group has been dropped."}},
       {"sender missing", "Nobody Here", "1:100/100", false,
        {"ERROR VNetOut-2 :Unexpected error. Couldn't find user on user file ...",
-        "                 Invasion by 'Nobody Here' aborted."},
-       false},
+        "                 Invasion by 'Nobody Here' aborted."}},
       {"target missing", "Al Smith", "1:100/77", false,
        {"03-05-1997 : 14:35:00 - Error, desination node ( 1: 100/ 77) not in index file.",
-        "Outbound Invasion from Alaric has not been sent."},
-       false},
+        "Outbound Invasion from Alaric has not been sent."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -571,18 +570,19 @@ TEST_F(InvasionTest, OrdersThatCannotBeCarriedOut) {
     std::string t = Transit("leaf2");
     if (c.retype) t.replace(2 * kRec, 2, std::string("\x09\x00", 2));
     WriteFileBytes(Path("leaf2/data/Vtransit.dat"), t);
+    Missive("leaf2", "1:100/100", "Behind the order");
+    const std::string behind = Transit("leaf2").substr(t.size());
     RunResult r = RunProgram("vnetout", {}, Path("leaf2"), "",
                              {{"VARDOLIN_NOW", kNow}, {"VARDOLIN_NOPAUSE", "1"}});
-    EXPECT_NE(r.exit_code, 1) << r.out;
+    EXPECT_EQ(r.exit_code, 0) << r.out;
     std::string log;
     for (const std::string& l : c.lines) log += l + "\r\n";
     EXPECT_TRUE(Contains(Log("leaf2"), log)) << Log("leaf2");
-    EXPECT_TRUE(ListDir(Path("leaf2/outbound")).empty());
+    EXPECT_EQ(ListDir(Path("leaf2/outbound")), std::vector<std::string>{"VN003001.01A"});
+    EXPECT_EQ(ReadFileBytes(Path("leaf2/outbound/VN003001.01A")).substr(kRec), behind);
     EXPECT_TRUE(Mits().empty());
     EXPECT_EQ(User("leaf2", 1).Soldiers, 500);
-    if (c.stops) {
-      EXPECT_EQ(Transit("leaf2"), t);
-    }
+    EXPECT_EQ(Transit("leaf2"), t.substr(0, kRec)) << "the order leaves the transit file";
   }
 }
 

@@ -73,6 +73,27 @@ TEST_F(NetworkTest, TwoGroupsForOneNodeShareOnePacketAndOneMessage) {
   EXPECT_EQ(ListDir(Path("leaf1/netmail")), std::vector<std::string>{"2.msg"});
 }
 
+// More groups for one node than 16 bits count (a peer's groups passing
+// through, the copies of broadcasts): all go into its packet, none stops
+// the run.
+TEST_F(NetworkTest, MoreUpdatesOfAPacketThanSixteenBitsCount) {
+  MakeRealm("leaf1");
+  Missive("leaf1", "1:100/100", "One");
+  const std::string transit = Transit("leaf1");
+  const std::string header = transit.substr(84, 84);
+  // Header-only groups; the last header of the file is not tossed.
+  std::string many = transit.substr(0, 84);
+  for (int i = 0; i < 32770; ++i) many += header;
+  WriteFileBytes(Path("leaf1/data/Vtransit.dat"), many);
+  RunResult r = RunProgram("vnetout", {}, Path("leaf1"), "",
+                           {{"VARDOLIN_NOW", kNow}, {"VARDOLIN_NOPAUSE", "1"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+  EXPECT_TRUE(Contains(Log("leaf1"), "      outbound/VN002001.01A : 32768 time(s).\r\n"));
+  EXPECT_EQ(ReadFileBytes(Path("leaf1/outbound/VN002001.01A")),
+            PacketHeader(kLeaf1, kHub) + many.substr(84, 32769 * 84));
+  EXPECT_EQ(Transit("leaf1"), transit.substr(0, 84) + header);
+}
+
 // The run's screen and log framing.
 TEST_F(NetworkTest, LogsTheRunWithItsParametersAndEndsNormally) {
   MakeRealm("leaf1");
