@@ -32,8 +32,7 @@ void ConvertOne(VmntRun& run, const std::string& base) {
     plain += StripCodes(line) + "\r\n";
     ansi += CodesToAnsi(line) + "\r\n";
   }
-  ReplaceWholeFile(fs, asc, asc + ".new", plain);
-  ReplaceWholeFile(fs, ans, ans + ".new", ansi);
+  ReplaceFiles(run, {{asc, std::move(plain)}, {ans, std::move(ansi)}});
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "data/coding.h"
 #include "data/number_text.h"
 #include "data/user_record.h"
-#include "platform/file_switch.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -78,9 +77,9 @@ void PackIndexFile(VmntRun& run) {
     return;
   }
 
-  std::map<std::string, FileChange> changes;  // by upper-case path
+  std::map<std::string, Replacement> changes;  // by upper-case path
   const auto change = [&](const std::string& path, std::optional<std::string> bytes) {
-    changes[ToUpper(path)] = FileChange{path, std::move(bytes)};
+    changes[ToUpper(path)] = Replacement{path, std::move(bytes)};
   };
 
   // Routes through a removed realm go where the link evaluation sends an
@@ -149,9 +148,9 @@ void PackIndexFile(VmntRun& run) {
                " nodes removed from local Index.");
 
   CloseAll(run);
-  std::vector<FileChange> list;
+  std::vector<Replacement> list;
   for (auto& [key, c] : changes) list.push_back(std::move(c));
-  SwitchFiles(fs, list);
+  ReplaceFiles(run, std::move(list));
   Show(run, " OK.");
 }
 

@@ -1,6 +1,6 @@
 // Log stripping: each log keeps the runs whose header date lies within the
-// last LogKeepDays days. The stripped text is written to a work copy beside
-// the log and renamed over it, so a crash leaves the old or the new log.
+// last LogKeepDays days. The stripped log replaces the log with the run's
+// other changes, so a crash leaves the old or the new log.
 
 #include <string>
 #include <vector>
@@ -30,7 +30,6 @@ constexpr LogFile kLogs[] = {{"vnet", "VNet.Log", false},
 void StripOne(VmntRun& run, const LogFile& which) {
   const std::string dir = which.in_data_path ? run.DataPath : "";
   const std::string path = dir + which.base + ".log";
-  const std::string work = dir + which.base + ".~~~";
   const int16_t keep_days = run.config.LogKeepDays;
   ShowPart(run, "     Processing ");
   ShowPart(run, path, kCyan);
@@ -55,7 +54,7 @@ void StripOne(VmntRun& run, const LogFile& which) {
   c.NewLine();
   Show(run, "");
   ShowPart(run, "     ");
-  ReplaceWholeFile(fs, path, work, kept);
+  ReplaceFiles(run, {{path, std::move(kept), &text}});
   Show(run, "        1 file(s) copied.");
 }
 

@@ -23,6 +23,11 @@ constexpr int kOccupants = 5;
 constexpr size_t kHandleOffset = 20;  // in the user record
 constexpr size_t kHandleWidth = 20;
 constexpr size_t kMitHandleOffset = 2;
+// Header fields the purge reads.
+constexpr size_t kToUserField = 4;
+constexpr size_t kDateField = 28;
+constexpr size_t kReadFlagField = 37;
+constexpr size_t kStatusField = 41;
 
 // Records of a file read whole; a short last record is dropped.
 std::vector<std::string> Records(FileSystem& fs, const std::string& path, size_t size) {
@@ -75,20 +80,33 @@ void LeaveMits(std::vector<std::string>& mits, int16_t p, std::string_view handl
 
 void PurgeMessages(VmntRun& run) {
   FileSystem& fs = run.fs();
-  RecordFile heads(fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
-  run.MsgHeadCount = heads.Count();
+  // The marks are made on the headers in memory: the packing that follows
+  // reads them there, and the packed files replace the message files.
+  std::string& heads = run.messages.heads;
+  heads = ReadWholeFile(fs, run.DataPath + MessageHeader::kFileName);
+  run.messages.loaded = true;
+  constexpr size_t kSize = MessageHeader::kRecordSize;
+  run.MsgHeadCount = static_cast<int64_t>(heads.size() / kSize);
+  // Most headers of a day share their date.
+  bool dated = false;
+  int32_t aged_date = 0;
+  int64_t aged = 0;
   for (int64_t h = 1; h <= run.MsgHeadCount; ++h) {
-    heads.Read(h);
-    MessageHeader m = MessageHeader::Decode(heads.buffer());
-    if (m.MsgStatus == kMsgDeleted) continue;
-    // Ages in true days, also across a year end.
-    const int64_t age = DaysBetween(m.MsgDate, run.Today);
-    const bool old = age > 20;
-    const bool read_and_old = m.ReadFlag == 1 && age > 5;
-    const bool nobody = m.ToUser < 1 || m.ToUser > run.UserCount;
+    const std::string_view rec(heads.data() + static_cast<size_t>(h - 1) * kSize, kSize);
+    if (DecodeInt16(rec, kStatusField) == kMsgDeleted) continue;
+    const int32_t date = DecodeInt32(rec, kDateField);
+    if (!dated || date != aged_date) {
+      dated = true;
+      aged_date = date;
+      // Ages in true days, also across a year end.
+      aged = DaysBetween(date, run.Today);
+    }
+    const int16_t to = DecodeInt16(rec, kToUserField);
+    const bool old = aged > 20;
+    const bool read_and_old = DecodeInt16(rec, kReadFlagField) == 1 && aged > 5;
+    const bool nobody = to < 1 || to > run.UserCount;
     if (!old && !read_and_old && !nobody) continue;
-    EncodeInt16(&heads.buffer(), 41, kMsgDeleted);
-    heads.Write(h);
+    EncodeInt16(&heads, static_cast<size_t>(h - 1) * kSize + kStatusField, kMsgDeleted);
     run.deletion_list.push_back(static_cast<int32_t>(h));
   }
   CloseAll(run);
@@ -101,11 +119,13 @@ void VerifyUserBase(VmntRun& run) {
   VmntRun::PackedFiles& packed = run.packed;
   packed = {};
   std::vector<std::string> users = Records(fs, UserRecord::kFileName, UserRecord::kRecordSize);
-  const std::vector<std::string> heads =
-      Records(fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
-  const std::vector<std::string> texts =
-      Records(fs, run.DataPath + MessageText::kFileName, MessageText::kRecordSize);
-  run.MsgHeadCount = static_cast<int64_t>(heads.size());
+  VmntRun::MessageFiles& messages = run.messages;
+  if (!messages.loaded)
+    messages.heads = ReadWholeFile(fs, run.DataPath + MessageHeader::kFileName);
+  messages.loaded = true;
+  messages.texts = ReadWholeFile(fs, run.DataPath + MessageText::kFileName);
+  const size_t head_count = messages.heads.size() / MessageHeader::kRecordSize;
+  run.MsgHeadCount = static_cast<int64_t>(head_count);
 
   // Who stays, and their numbers in the packed file.
   int16_t copied = 0;
@@ -113,10 +133,10 @@ void VerifyUserBase(VmntRun& run) {
     const bool stays = rec[kUserStatusOffset] == UserRecord::kStatusActive;
     packed.new_user.push_back(stays ? ++copied : 0);
   }
-  PlanMessagePacking(run, heads, texts);
+  PlanMessagePacking(run);
   // kept_up_to[h]: headers 1..h that the packing keeps.
-  std::vector<int32_t> kept_up_to(heads.size() + 1, 0);
-  for (size_t h = 1; h <= heads.size(); ++h)
+  std::vector<int32_t> kept_up_to(head_count + 1, 0);
+  for (size_t h = 1; h <= head_count; ++h)
     kept_up_to[h] = kept_up_to[h - 1] + (packed.new_header[h - 1] != 0 ? 1 : 0);
 
   std::vector<std::string> mits;

@@ -1,7 +1,7 @@
 // The news roll-over: today's news becomes yesterday's, and today's file
 // starts again with the masthead and, when a reset is pending or held back,
-// the announcement. Each file is replaced whole through a work file, so a
-// crash leaves every news file with its old or its new text.
+// the announcement. Both files are replaced with the run's other changes,
+// so a crash leaves every news file with its old or its new text.
 
 #include <string>
 
@@ -47,10 +47,9 @@ void RollOverNews(VmntRun& run) {
   FileSystem& fs = run.fs();
   const std::string today = run.DataPath + "vnewst.vdi";
   const std::string yesterday = run.DataPath + "vnewsy.vdi";
-  // Yesterday's file takes a copy of today's before today's is replaced:
-  // a crash between the two leaves today's news in both, never in neither.
-  ReplaceWholeFile(fs, yesterday, yesterday + ".new", ReadWholeFile(fs, today));
-  ReplaceWholeFile(fs, today, today + ".new", Masthead(run));
+  // Yesterday's file takes a copy of today's before today's is replaced.
+  const std::string news = ReadWholeFile(fs, today);
+  ReplaceFiles(run, {{yesterday, news}, {today, Masthead(run), &news}});
   Show(run, " OK.");
   Pause(run);
 }

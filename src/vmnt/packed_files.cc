@@ -1,10 +1,9 @@
 // The replacement of the packed files: the user file, both message files
 // and the MIT and room files that follow the new player numbers take
-// their new bytes together, or (after a crash before the switch is
-// decided) all keep their old ones.
+// their new bytes together with the run, or (after a crash before its
+// end) all keep their old ones.
 
 #include "data/message_base.h"
-#include "platform/file_switch.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -14,16 +13,18 @@ void ReplacePackedFiles(VmntRun& run) {
   CloseAll(run);
   VmntRun::PackedFiles& packed = run.packed;
   if (packed.built) {
-    std::vector<FileChange> changes = {
-        {UserRecord::kFileName, packed.users},
-        {run.DataPath + MessageHeader::kFileName, packed.headers},
-        {run.DataPath + MessageText::kFileName, packed.texts},
-    };
-    if (packed.mit) changes.push_back({"vmit.dat", *packed.mit});
-    if (packed.rooms) changes.push_back({"Vroom.dat", *packed.rooms});
-    SwitchFiles(run.fs(), changes);
+    std::vector<Replacement> files;
+    files.push_back({UserRecord::kFileName, std::move(packed.users)});
+    if (packed.headers)
+      files.push_back({run.DataPath + MessageHeader::kFileName, std::move(*packed.headers)});
+    if (packed.texts)
+      files.push_back({run.DataPath + MessageText::kFileName, std::move(*packed.texts)});
+    if (packed.mit) files.push_back({"vmit.dat", std::move(*packed.mit)});
+    if (packed.rooms) files.push_back({"Vroom.dat", std::move(*packed.rooms)});
+    ReplaceFiles(run, std::move(files));
   }
   packed = {};
+  run.messages = {};
   Show(run, " OK.");
   CloseAll(run);
 }

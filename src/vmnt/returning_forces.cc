@@ -18,7 +18,6 @@
 #include "data/node_index.h"
 #include "data/number_text.h"
 #include "platform/checked.h"
-#include "platform/file_switch.h"
 #include "platform/journal.h"
 #include "vmnt/steps.h"
 
@@ -171,7 +170,7 @@ void PackMitFile(VmntRun& run) {
   }
   // Bytes short of a record stay as they were.
   kept.append(all, at);
-  if (kept.size() != all.size()) SwitchFiles(fs, {{MitRecord::kFileName, kept}});
+  if (kept.size() != all.size()) ReplaceFiles(run, {{MitRecord::kFileName, std::move(kept)}});
   CloseAll(run);
   Show(run, " OK.");
 }

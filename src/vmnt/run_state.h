@@ -100,6 +100,14 @@ struct VmntRun {
   // Whether a player is in the game: the packing steps are skipped.
   bool someone_online = false;
 
+  // The message files as the purge and the packing see them, read whole
+  // once: the purge's deletion marks are made here, and the packed files
+  // built from them replace both files.
+  struct MessageFiles {
+    std::string heads, texts;
+    bool loaded = false;
+  } messages;
+
   // The packed user file and message base and the files whose player
   // numbers change with them, built by the verification and the packing
   // and switched in together by the replacement.
@@ -110,7 +118,9 @@ struct VmntRun {
     // New header number of each old one (index h - 1), 0 for a header that
     // goes.
     std::vector<int32_t> new_header;
-    std::string users, headers, texts;
+    std::string users;
+    // Nothing for a message file the packing leaves as it is.
+    std::optional<std::string> headers, texts;
     std::optional<std::string> mit, rooms;
     bool built = false;
   } packed;

@@ -6,11 +6,27 @@
 
 #include "data/coding.h"
 #include "data/message_base.h"
+#include "platform/file_switch.h"
 #include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
+namespace {
+
+// The most old bytes a rewrite in place has the journal copy: a bigger
+// file is written under a work name and renamed over the old one.
+constexpr int64_t kRewriteInPlaceLimit = 256 * 1024;
+constexpr char kWorkSuffix[] = ".sw~";
+
+bool Unchanged(FileSystem& fs, const Replacement& r) {
+  const int64_t length = fs.Length(r.path);
+  if (!r.bytes) return length < 0 && !fs.Exists(r.path);
+  if (length != static_cast<int64_t>(r.bytes->size())) return false;
+  return r.current != nullptr ? *r.current == *r.bytes : ReadWholeFile(fs, r.path) == *r.bytes;
+}
+
+}  // namespace
 
 void Show(VmntRun& run, const std::string& line, int color) {
   ShowPart(run, line, color);
@@ -149,6 +165,36 @@ JournaledStep::~JournaledStep() {
 void JournaledStep::Commit() {
   CloseAll(run_);
   if (!run_.whole_run_batch) journal_.Commit();
+}
+
+void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
+  FileSystem& fs = run.fs();
+  if (!run.whole_run_batch) {
+    std::vector<FileChange> changes;
+    for (Replacement& r : files) changes.push_back({r.path, std::move(r.bytes)});
+    SwitchFiles(fs, changes);
+    return;
+  }
+  // The run's journal makes every change take effect with the run, all or
+  // nothing. A small file is rewritten in place: the journal keeps its old
+  // bytes, and the commit forces them with the run's other changes. A big
+  // one is written under its work name; the work files are written out
+  // together, then each is renamed over its file.
+  std::vector<const Replacement*> renamed;
+  for (const Replacement& r : files) {
+    if (Unchanged(fs, r)) continue;
+    if (!r.bytes) {
+      fs.Remove(r.path);
+    } else if (fs.Length(r.path) <= kRewriteInPlaceLimit) {
+      WriteWholeFile(fs, r.path, *r.bytes);
+    } else {
+      WriteWholeFile(fs, r.path + kWorkSuffix, *r.bytes);
+      renamed.push_back(&r);
+    }
+  }
+  if (renamed.empty()) return;
+  fs.Flush();
+  for (const Replacement* r : renamed) fs.Rename(r->path + kWorkSuffix, r->path);
 }
 
 UserRecord GetUserRec(VmntRun& run, int64_t n) {

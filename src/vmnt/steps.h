@@ -6,6 +6,7 @@
 // designed stop throws RunStopped.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,16 +54,16 @@ inline constexpr size_t kUserStatusOffset = 211;
 inline constexpr size_t kRealmRefOffset = 214;
 inline constexpr size_t kFoodDistRealmOffset = 234;
 
-// message_purge.cc. Old, read and orphaned messages marked deleted.
+// message_purge.cc. Old, read and orphaned messages marked deleted, in
+// run.messages (the packed files carry the marks to the disk).
 void PurgeMessages(VmntRun& run);
 // The packed user file, with the MIT owners and room occupants that follow
 // its numbering, built into run.packed (nothing is written yet).
 void VerifyUserBase(VmntRun& run);
 
 // message_packing.cc. Which headers and lines the packing keeps, with
-// their new numbers (run.packed.new_header), from the files read whole.
-void PlanMessagePacking(VmntRun& run, const std::vector<std::string>& heads,
-                        const std::vector<std::string>& texts);
+// their new numbers (run.packed.new_header), from run.messages.
+void PlanMessagePacking(VmntRun& run);
 // The packed message base built into run.packed, with its warnings.
 void PackMessageBase(VmntRun& run);
 
@@ -124,6 +125,17 @@ class JournaledStep {
   FileSystem* base_;
   JournaledFileSystem journal_;
 };
+// A file replaced whole, or removed (no bytes); `current`, when the
+// caller holds them, the bytes the file has now as the run sees them.
+struct Replacement {
+  std::string path;
+  std::optional<std::string> bytes;
+  const std::string* current = nullptr;
+};
+// Replaces `files` (distinct paths) so that they change together with the
+// run: a file that would keep its bytes is left alone, and the rest are
+// written so that their syncs come together rather than one by one.
+void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);

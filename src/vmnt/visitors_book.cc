@@ -1,6 +1,6 @@
 // Visitor's book trimming: once the book holds ten or more entries, only
 // the comments of the last three days stay. The kept entries are written
-// to a work file that is renamed over the book.
+// back over the book with the run's other changes.
 
 #include <string>
 
@@ -12,7 +12,6 @@ namespace vardolin::vmnt {
 namespace {
 
 constexpr const char* kBookName = "Vvisit.dat";
-constexpr const char* kWorkName = "Vvisit.tmp";
 constexpr size_t kEntrySize = 84;
 constexpr size_t kEntryDateOffset = 2;
 constexpr int64_t kEntriesKept = 9;
@@ -39,7 +38,7 @@ void TrimVisitorsBook(VmntRun& run) {
         if (DaysBetween(day, run.Today) < 3) kept += book.buffer();
       }
     }
-    ReplaceWholeFile(fs, kBookName, kWorkName, kept);
+    ReplaceFiles(run, {{kBookName, std::move(kept)}});
   }
   Pause(run);
 }

@@ -17,6 +17,7 @@ constexpr size_t kProcessedOffset = 73;
 constexpr size_t kOriginOffset = 6;
 constexpr size_t kDestinationOffset = 12;
 constexpr size_t kRedirectOffset = 18;
+constexpr size_t kHeaderKindOffset = 24;
 constexpr int32_t kWormAwayDays = 10;
 // Records an int16 record count can number.
 constexpr int64_t kMaxTransitRecords = std::numeric_limits<int16_t>::max();
@@ -45,7 +46,7 @@ void SkipProcessedGroups(VnetinRun& run) {
 
 void TranslateAliases(VnetinRun& run) {
   std::string& rec = run.packet->buffer();
-  const int16_t kind = DecodeInt16(rec, 24);
+  const int16_t kind = DecodeInt16(rec, kHeaderKindOffset);
   NodeAddress origin = DecodeAddress(rec, kOriginOffset);
   NodeAddress destination = DecodeAddress(rec, kDestinationOffset);
   NodeAddress redirect = DecodeAddress(rec, kRedirectOffset);
@@ -185,6 +186,20 @@ void PassOn(VnetinRun& run) {
   }
   // The group goes to the transit file in one write.
   std::string records = run.packet->buffer();
+  // Under the header type the writers use: the local transit file's
+  // readers take no other for a group header, and one at the file's start
+  // would stop every VNETOUT run there.
+  if (DecodeInt16(records, 0) == kGroupHeaderRecordAlt) {
+    EncodeInt16(&records, 0, kGroupHeaderRecord);
+    EncodeInt32(&records, 2, CSumHeader(TransitHeader::Decode(records)));
+  }
+  // Without a redirect address, kinds 1, 2 and 4 have VNETOUT launch an
+  // invasion from a local agent's barracks or copy the group to every
+  // realm in this realm's name: only groups written here may ask that.
+  const int16_t kind = DecodeInt16(records, kHeaderKindOffset);
+  if (DecodeInt16(records, kRedirectOffset) == 0 &&
+      (kind == kKindScheduledInvasion || kind == kKindDeclaration || kind == kKindAgentKill))
+    EncodeInt16(&records, kHeaderKindOffset, kKindOrdinary);
   while (run.R + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, run.R + 1)) {
     ++run.R;
     const size_t at = records.size();

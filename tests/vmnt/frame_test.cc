@@ -303,8 +303,8 @@ TEST(VmntFrame, StopsBeforeAnyChange) {
 TEST(VmntFrame, FatalErrorIsReportedAndUndoesTheRun) {
   Realm realm;
   realm.AddUser("Ann");
-  // The news roll-over cannot write its work file.
-  std::filesystem::create_directory(realm.Path("data/vnewsy.vdi.new"));
+  // The news roll-over cannot write yesterday's news.
+  std::filesystem::create_directory(realm.Path("data/vnewsy.vdi"));
   RunResult r = realm.Run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(HasRun(ScreenLines(r), {"VMnt Error : 03-05-1997 : 14:35:00",
@@ -320,7 +320,7 @@ TEST(VmntFrame, FatalErrorIsReportedAndUndoesTheRun) {
   EXPECT_EQ(report[3], "       VMnt did NOT complete successfully.");
   EXPECT_EQ(realm.Config().MaintRunning, 0);
   EXPECT_EQ(realm.Config().LastMaintDate, 0);
-  std::filesystem::remove(realm.Path("data/vnewsy.vdi.new"));
+  std::filesystem::remove(realm.Path("data/vnewsy.vdi"));
   EXPECT_EQ(realm.Run().exit_code, 0);
   EXPECT_EQ(realm.Config().LastMaintDate, kToday);
 }

@@ -249,5 +249,60 @@ TEST(VmntPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
   EXPECT_TRUE(finished);
 }
 
+// A message base too big to be rewritten in place is written under work
+// names and renamed over the old files: a kill at any rename still leaves
+// both files old or both new.
+TEST(VmntPacking, ABigBaseKilledAtAnyRenameIsAllOldOrAllNew) {
+  if (!FileExists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  constexpr int kLetters = 5000;  // 300,000 bytes of headers, 450,000 of lines
+  const auto make = [](Realm& realm) {
+    realm.AddUser("Ann");
+    auto fs = NewPosixFileSystem();
+    RecordFile heads(*fs, realm.Path("data/vmsghead.dat"), MessageHeader::kRecordSize);
+    RecordFile texts(*fs, realm.Path("data/vmsgtext.dat"), MessageText::kRecordSize);
+    MessageBase base(heads, texts);
+    // A third are old: the packing moves every later letter.
+    for (int i = 1; i <= kLetters; ++i)
+      base.Post(Letter(1, "letter " + std::to_string(i), i % 3 ? kToday : 1997001));
+  };
+  const auto state = [](const Realm& realm) {
+    return std::vector<std::string>{realm.Bytes("data/vmsghead.dat"),
+                                    realm.Bytes("data/vmsgtext.dat")};
+  };
+  std::vector<std::string> old_files, new_files;
+  {
+    Realm realm;
+    make(realm);
+    old_files = state(realm);
+    ASSERT_EQ(realm.Run().exit_code, 0);
+    new_files = state(realm);
+    ASSERT_EQ(new_files[0].size(), (kLetters - kLetters / 3) * MessageHeader::kRecordSize);
+  }
+  bool finished = false;
+  int kills = 0;
+  for (int n = 1; !finished && n < 20; ++n) {
+    SCOPED_TRACE(n);
+    Realm realm;
+    make(realm);
+    const std::string when = "rename,renameat,renameat2:signal=KILL:when=" + std::to_string(n);
+    RunResult killed = RunProgram(
+        "/usr/bin/strace",
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+         "inject=" + when, BinPath("vmnt")},
+        realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    finished = killed.exit_code == 0;
+    if (!finished) ++kills;
+    ASSERT_EQ(realm.Run({"/S"}).exit_code, 0);
+    const std::vector<std::string> now = state(realm);
+    EXPECT_TRUE(now == old_files || now == new_files);
+    if (now == old_files) {
+      ASSERT_EQ(realm.Run({"/O"}).exit_code, 0);
+      EXPECT_EQ(state(realm), new_files);
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(kills, 2) << "the files were not renamed";
+}
+
 }  // namespace
 }  // namespace vardolin::testing

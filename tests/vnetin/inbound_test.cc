@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "tests/support/zip_maker.h"
 #include "tests/vnetin/network.h"
+#include "transit/record_types.h"
 
 namespace vardolin::testing {
 namespace {
@@ -375,6 +376,65 @@ TEST(VnetinGroups, GroupTooLargeForTheTransitFileIsNeverCopiedInPart) {
   EXPECT_TRUE(InboundNames(net).empty());
   EXPECT_EQ(net.Messages().size(), 3u);
   EXPECT_EQ(ReadFileBytes(net.A("data/Vtransit.dat")).substr(84), packet.substr(4 * 84));
+}
+
+// Groups passing through in a form that only a realm's own groups take:
+// the header type only readers take (at the start of the local transit
+// file it would stop every VNETOUT run), the kinds that have VNETOUT
+// launch an invasion from a local agent's barracks or copy the group to
+// every realm in this realm's name. Each goes on as an ordinary group of
+// the writers' header type, once, to its destination.
+TEST(VnetinGroups, PassingGroupsGoOnAsOrdinaryGroups) {
+  std::string order = Record(kInvasionOrders);
+  EncodeInt32(&order, 6, kToday);  // due today
+  EncodeInt32(&order, 46, 100);    // soldiers
+  struct Case {
+    const char* what;
+    int16_t type;
+    int16_t kind;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"the readers' header type", kGroupHeaderRecordAlt, kKindOrdinary,
+       MissiveTo("Zed") + Line("on")},
+      {"a scheduled invasion for a local agent", kGroupHeaderRecord, kKindScheduledInvasion,
+       order},
+      {"a declaration for all realms", kGroupHeaderRecord, kKindDeclaration,
+       MissiveTo("Zed") + Line("all")},
+      {"an agent kill for all realms", kGroupHeaderRecord, kKindAgentKill,
+       Record(kAgentDecommission)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Network net;
+    net.AddUser("a", {"--name", "Bea Sender", "--handle", "Bea", "--agent", "1:100/2",
+                      "--soldiers", "500"});
+    TransitHeader passing = GroupTo({1, 100, 3});
+    passing.RecordType = c.type;
+    passing.HeaderKind = c.kind;
+    const std::string packet = FileHeader() + HeaderRecord(passing) + c.payload;
+    WriteFileBytes(net.A("inbound/vn003001.01a"), packet);
+    RunResult in = net.RunA();
+    ASSERT_EQ(in.exit_code, 0) << in.out;
+    std::string header = packet.substr(84, 84);
+    TransitHeader written = passing;
+    written.RecordType = kGroupHeaderRecord;
+    EncodeInt16(&header, 0, kGroupHeaderRecord);
+    EncodeInt32(&header, 2, CSumHeader(written));
+    EncodeInt16(&header, 24, kKindOrdinary);
+    const std::string transit = ReadFileBytes(net.A("data/Vtransit.dat"));
+    ASSERT_GE(transit.size(), 84u);
+    EXPECT_EQ(transit.substr(84), header + c.payload);
+
+    RunResult out = RunProgram("vnetout", {}, net.A(), "",
+                               {{"VARDOLIN_NOW", kNow}, {"VARDOLIN_NOPAUSE", "1"}});
+    ASSERT_EQ(out.exit_code, 0) << out.out;
+    const std::vector<std::string> sent = ListDir(net.A("outbound"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(net.A("outbound/" + sent[0])).substr(84), header + c.payload);
+    EXPECT_EQ(net.User(1).Soldiers, 500);
+    EXPECT_EQ(ReadFileBytes(net.A("vmit.dat")), "");
+  }
 }
 
 TEST(VnetinGroups, GroupsForOtherRealmsAreCopiedWithTheirAliasTranslatedHeaders) {
