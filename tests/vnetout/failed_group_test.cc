@@ -70,10 +70,15 @@ TEST_F(VnetoutFailedGroup, FailsTwiceThenIsSetAsideAndEverythingElseIsSentOnce) 
   const std::string transit = Transit("leaf2");
   const std::string at = "Group at record " + std::to_string(order_at_) + " of ";
 
+  const std::vector<std::string> logs = {"VNet.Log", "Verr.log", "vardolin.lck"};
+  testing::RealmFiles untouched = testing::FilesBelow(Realm(), logs);
   EXPECT_EQ(RunIn(Realm()).status, 1);
   EXPECT_TRUE(Contains(ReadFileBytes(Path("leaf2/Verr.log")), "Fatal error 6"));
   EXPECT_EQ(Sent(), "") << "the failed batch is rolled back";
-  EXPECT_EQ(Transit("leaf2"), transit);
+  // Nothing half-written: the order's invasion group, the packet and its
+  // attach are gone with the rest; only the note is new.
+  untouched[vnetout::kFailedGroupFileName] = ReadFileBytes(Path("leaf2/vnetout.try"));
+  EXPECT_EQ(testing::Differences(testing::FilesBelow(Realm(), logs), untouched), "");
   EXPECT_TRUE(Contains(Log("leaf2"), at + "data/Vtransit.dat failed (error 6) - the next run "
                                           "tries it once more.\r\n"));
   EXPECT_FALSE(Exists(kSetAsideFileName));
