@@ -19,13 +19,13 @@ constexpr size_t kFromUserOffset = 26;
 constexpr size_t kStatusOffset = 41;
 constexpr size_t kHeaderRecOffset = 0;
 
-enum class Fate { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
+enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
 
 // The records of the message files held in memory.
 struct Base {
   explicit Base(const VmntRun::MessageFiles& files)
-      : heads(files.heads),
-        texts(files.texts),
+      : heads(files.heads.view()),
+        texts(files.texts.view()),
         head_count(heads.size() / MessageHeader::kRecordSize),
         text_count(texts.size() / MessageText::kRecordSize) {}
   // Header h and text record t, from 1.
@@ -112,10 +112,15 @@ Fate FateOf(const VmntRun& run, const Base& base, size_t h) {
 void PlanMessagePacking(VmntRun& run) {
   const Base base(run.messages);
   std::vector<int32_t>& new_header = run.packed.new_header;
+  std::vector<uint8_t>& fates = run.packed.fates;
   new_header.assign(base.head_count, 0);
+  fates.assign(base.head_count, 0);
   int32_t kept = 0;
-  for (size_t h = 1; h <= base.head_count; ++h)
-    if (FateOf(run, base, h) == Fate::kKept) new_header[h - 1] = ++kept;
+  for (size_t h = 1; h <= base.head_count; ++h) {
+    const Fate fate = FateOf(run, base, h);
+    fates[h - 1] = static_cast<uint8_t>(fate);
+    if (fate == Fate::kKept) new_header[h - 1] = ++kept;
+  }
 }
 
 void PackMessageBase(VmntRun& run) {
@@ -128,7 +133,7 @@ void PackMessageBase(VmntRun& run) {
   int32_t text_count = 0;
   bool heading_open = true;
   for (size_t h = 1; h <= base.head_count; ++h) {
-    const Fate fate = FateOf(run, base, h);
+    const auto fate = static_cast<Fate>(packed.fates[h - 1]);
     if (fate == Fate::kBadTextPointer || fate == Fate::kBadHeaderPointer) {
       const std::string warning =
           fate == Fate::kBadTextPointer

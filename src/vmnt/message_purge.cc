@@ -79,20 +79,20 @@ void LeaveMits(std::vector<std::string>& mits, int16_t p, std::string_view handl
 }  // namespace
 
 void PurgeMessages(VmntRun& run) {
-  FileSystem& fs = run.fs();
   // The marks are made on the headers in memory: the packing that follows
   // reads them there, and the packed files replace the message files.
-  std::string& heads = run.messages.heads;
-  heads = ReadWholeFile(fs, run.DataPath + MessageHeader::kFileName);
+  FileBytes& heads = run.messages.heads;
+  heads = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
   run.messages.loaded = true;
   constexpr size_t kSize = MessageHeader::kRecordSize;
-  run.MsgHeadCount = static_cast<int64_t>(heads.size() / kSize);
+  run.MsgHeadCount = static_cast<int64_t>(heads.size / kSize);
   // Most headers of a day share their date.
   bool dated = false;
   int32_t aged_date = 0;
   int64_t aged = 0;
   for (int64_t h = 1; h <= run.MsgHeadCount; ++h) {
-    const std::string_view rec(heads.data() + static_cast<size_t>(h - 1) * kSize, kSize);
+    char* const rec_at = heads.data.get() + static_cast<size_t>(h - 1) * kSize;
+    const std::string_view rec(rec_at, kSize);
     if (DecodeInt16(rec, kStatusField) == kMsgDeleted) continue;
     const int32_t date = DecodeInt32(rec, kDateField);
     if (!dated || date != aged_date) {
@@ -106,7 +106,9 @@ void PurgeMessages(VmntRun& run) {
     const bool read_and_old = DecodeInt16(rec, kReadFlagField) == 1 && aged > 5;
     const bool nobody = to < 1 || to > run.UserCount;
     if (!old && !read_and_old && !nobody) continue;
-    EncodeInt16(&heads, static_cast<size_t>(h - 1) * kSize + kStatusField, kMsgDeleted);
+    const auto mark = static_cast<uint16_t>(kMsgDeleted);
+    rec_at[kStatusField] = static_cast<char>(mark & 0xFF);
+    rec_at[kStatusField + 1] = static_cast<char>(mark >> 8);
     run.deletion_list.push_back(static_cast<int32_t>(h));
   }
   CloseAll(run);
@@ -121,10 +123,10 @@ void VerifyUserBase(VmntRun& run) {
   std::vector<std::string> users = Records(fs, UserRecord::kFileName, UserRecord::kRecordSize);
   VmntRun::MessageFiles& messages = run.messages;
   if (!messages.loaded)
-    messages.heads = ReadWholeFile(fs, run.DataPath + MessageHeader::kFileName);
+    messages.heads = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
   messages.loaded = true;
-  messages.texts = ReadWholeFile(fs, run.DataPath + MessageText::kFileName);
-  const size_t head_count = messages.heads.size() / MessageHeader::kRecordSize;
+  messages.texts = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
+  const size_t head_count = messages.heads.size / MessageHeader::kRecordSize;
   run.MsgHeadCount = static_cast<int64_t>(head_count);
 
   // Who stays, and their numbers in the packed file.

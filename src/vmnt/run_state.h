@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/config_record.h"
@@ -59,6 +60,14 @@ struct ResetStatus {
   bool Pending() const { return held_back || days_due > 0; }
 };
 
+// A file's bytes read whole into a buffer that is not cleared first: the
+// message files run to megabytes.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
 struct VmntRun {
   explicit VmntRun(Platform& p) : platform(p) {}
 
@@ -104,7 +113,7 @@ struct VmntRun {
   // once: the purge's deletion marks are made here, and the packed files
   // built from them replace both files.
   struct MessageFiles {
-    std::string heads, texts;
+    FileBytes heads, texts;
     bool loaded = false;
   } messages;
 
@@ -118,6 +127,8 @@ struct VmntRun {
     // New header number of each old one (index h - 1), 0 for a header that
     // goes.
     std::vector<int32_t> new_header;
+    // What the packing does with each header (index h - 1), as planned.
+    std::vector<uint8_t> fates;
     std::string users;
     // Nothing for a message file the packing leaves as it is.
     std::optional<std::string> headers, texts;

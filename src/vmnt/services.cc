@@ -197,6 +197,17 @@ void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
   for (const Replacement* r : renamed) fs.Rename(r->path + kWorkSuffix, r->path);
 }
 
+FileBytes ReadFileWhole(VmntRun& run, const std::string& path) {
+  FileSystem& fs = run.fs();
+  FileBytes out;
+  if (!fs.Exists(path)) return out;
+  auto f = fs.Open(path, OpenMode::kReadOnly);
+  const auto size = static_cast<size_t>(f->Size());
+  out.data = std::make_unique_for_overwrite<char[]>(size);
+  out.size = f->ReadAt(0, out.data.get(), size);
+  return out;
+}
+
 UserRecord GetUserRec(VmntRun& run, int64_t n) {
   const std::string module = run.CurrentModule;
   run.CurrentModule = "Sub-GetUserRec";

@@ -136,6 +136,8 @@ struct Replacement {
 // run: a file that would keep its bytes is left alone, and the rest are
 // written so that their syncs come together rather than one by one.
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
+// The bytes of the file at `path`; none when there is no such file.
+FileBytes ReadFileWhole(VmntRun& run, const std::string& path);
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
