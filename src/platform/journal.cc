@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <random>
 #include <utility>
 
 #include "platform/error.h"
@@ -16,13 +17,18 @@
 namespace vardolin {
 namespace {
 
-// Journal layout: the magic line, then entries, each
-//   u32 body length, u8 kind, body, u32 CRC-32 of kind and body,
+// Journal layout: the magic line and the batch's number, then entries,
+// each
+//   u32 body length, u8 kind, body, u32 CRC-32 of batch number, kind, body,
 // integers little-endian, strings as u32 length and bytes. Playback stops
 // at the first entry that is cut short or fails its check: it was being
 // written when the run stopped, so the change it guards was not begun.
-constexpr char kMagic[] = "VJOURNAL1\n";
+// The file stays between batches, empty: a batch writes it from the start,
+// and its number (drawn afresh for every batch) makes what an earlier,
+// longer batch left further on fail the check.
+constexpr char kMagic[] = "VJOURNAL2\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
+constexpr size_t kHeaderSize = kMagicSize + 8;
 
 enum Kind : char {
   kFileEntry = 'F',    // path, prior length (-1: the file did not exist)
@@ -44,7 +50,7 @@ uint64_t NextVersion() {
 
 // Eight bytes a step (slicing by eight): the journal holds the old bytes
 // of every record a batch rewrites.
-uint32_t Crc32(std::string_view data) {
+uint32_t Crc32(std::string_view data, uint32_t crc = 0xFFFFFFFFu) {
   static const auto tables = [] {
     std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
@@ -56,7 +62,6 @@ uint32_t Crc32(std::string_view data) {
       for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
-  uint32_t crc = 0xFFFFFFFFu;
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   size_t n = data.size();
   for (; n >= 8; n -= 8, p += 8) {
@@ -66,7 +71,27 @@ uint32_t Crc32(std::string_view data) {
           tables[0][p[7]];
   }
   for (; n > 0; --n, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return crc;
+}
+
+std::string BatchBytes(uint64_t batch) {
+  std::string out;
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((batch >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// The check of an entry: over the batch number, so that no entry of
+// another batch passes for one of this.
+uint32_t EntryCheck(uint64_t batch, std::string_view checked) {
+  return Crc32(checked, Crc32(BatchBytes(batch))) ^ 0xFFFFFFFFu;
+}
+
+// A number no earlier batch of this journal had: drawn, not counted, so
+// that a batch whose header a power cut lost does not lend its entries to
+// the next one.
+uint64_t NewBatchNumber() {
+  std::random_device device;
+  return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
 void PutU32(std::string* out, uint32_t v) {
@@ -81,12 +106,12 @@ void PutString(std::string* out, std::string_view s) {
   out->append(s);
 }
 
-void PutEntry(std::string* out, Kind kind, const std::string& body) {
-  std::string checked(1, kind);
-  checked += body;
+void PutEntry(std::string* out, uint64_t batch, Kind kind, const std::string& body) {
   PutU32(out, static_cast<uint32_t>(body.size()));
-  out->append(checked);
-  PutU32(out, Crc32(checked));
+  const size_t at = out->size();
+  out->push_back(kind);
+  out->append(body);
+  PutU32(out, EntryCheck(batch, std::string_view(*out).substr(at)));
 }
 
 // Reads fields of one entry body; any read past the end makes it bad.
@@ -144,13 +169,17 @@ struct Entry {
 
 std::vector<Entry> ParseJournal(std::string_view data) {
   std::vector<Entry> entries;
-  if (data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return entries;
-  Reader r(data.substr(kMagicSize));
+  if (data.size() < kHeaderSize ||
+      data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
+    return entries;
+  Reader header(data.substr(kMagicSize, 8));
+  const auto batch = static_cast<uint64_t>(header.I64());
+  Reader r(data.substr(kHeaderSize));
   while (!r.done()) {
     const uint32_t length = r.U32();
     std::string_view checked = r.Bytes(size_t{length} + 1);
     const uint32_t crc = r.U32();
-    if (!r.ok() || Crc32(checked) != crc) break;
+    if (!r.ok() || EntryCheck(batch, checked) != crc) break;
     Reader body(checked.substr(1));
     Entry e;
     e.kind = static_cast<Kind>(checked[0]);
@@ -203,16 +232,25 @@ std::string Fold(std::string s) {
 }  // namespace
 
 bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
-  if (!fs.Exists(journal_path)) return false;
+  const int64_t length = fs.Length(journal_path);
+  if (length < 0) return false;
+  if (length == 0) {
+    // A run stopped between batches: nothing to undo.
+    fs.Remove(journal_path);
+    return false;
+  }
   const std::vector<Entry> entries = ParseJournal(ReadWholeFile(fs, journal_path));
-  std::set<std::string> dirs = {DirectoryOf(journal_path)};
+  std::set<std::string> dirs;
   const bool committed = !entries.empty() && entries.back().kind == kCommitEntry;
   if (committed) {
     for (const Entry& e : entries) {
+      if (e.kind != kRemoveEntry && e.kind != kRenameEntry) continue;
       const std::string& backup = e.kind == kRemoveEntry ? e.b : e.c;
-      if ((e.kind == kRemoveEntry || e.kind == kRenameEntry) && !backup.empty() &&
-          fs.Exists(backup))
-        fs.Remove(backup);
+      if (backup.empty()) continue;
+      if (fs.Exists(backup)) fs.Remove(backup);
+      // Gone, perhaps only in the cache of a run that was killed: forced
+      // before the journal that names it is emptied.
+      dirs.insert(DirectoryOf(backup));
     }
   } else {
     // Files kept open while their bytes come back; closed before any
@@ -267,10 +305,16 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
       }
     }
     close_all();
-    for (const std::string& d : dirs) fs.SyncDirectory(d);
+  }
+  fs.SyncAll({}, {dirs.begin(), dirs.end()});
+  // Only once all of that is on the disk may the journal stop saying what
+  // to undo; emptied on the disk, its name may go without a sync.
+  {
+    auto journal = fs.Open(journal_path, OpenMode::kReadWrite);
+    journal->Truncate(0);
+    journal->Sync();
   }
   fs.Remove(journal_path);
-  fs.SyncDirectory(DirectoryOf(journal_path));
   return true;
 }
 
@@ -294,12 +338,18 @@ struct JournaledFileSystem::Node {
   int64_t prior_size = -1;
   std::map<int64_t, int64_t> saved;  // start -> end, disjoint
   int handles = 0;
-  bool orphan = false;
-  uint64_t version = NextVersion();  // removed or replaced while open: writes go nowhere
+  bool orphan = false;  // removed or replaced while open: writes go nowhere
+  uint64_t version = NextVersion();
+  // The file on the disk under `path` is not this one (never with
+  // on_disk): it goes to a backup when the node is written out. Without
+  // `exists`, a removal that waits for the flush.
+  bool replaces = false;
+  std::string work;    // where a replacing node is written, then renamed
+  std::string backup;  // where the file it replaces goes
 
   bool dirty() const {
     return !pending.empty() || floor != kNoFloor || (exists && !on_disk) ||
-           (on_disk && size != disk_size);
+           (on_disk && size != disk_size) || replaces;
   }
 };
 
@@ -338,7 +388,10 @@ class JournaledFile : public File {
 
 JournaledFileSystem::JournaledFileSystem(FileSystem& base, std::string journal_path,
                                          int64_t batch_bytes)
-    : base_(base), journal_path_(std::move(journal_path)), batch_bytes_(batch_bytes) {}
+    : base_(base),
+      journal_path_(std::move(journal_path)),
+      batch_bytes_(batch_bytes),
+      batch_(NewBatchNumber()) {}
 
 JournaledFileSystem::~JournaledFileSystem() = default;
 
@@ -377,8 +430,11 @@ std::unique_ptr<File> JournaledFileSystem::Open(const std::string& path, OpenMod
     node->key = key;
     nodes_[key] = node;
   } else if (!node->exists) {
+    // Removed in this batch: made afresh (over the old file, when its
+    // removal still waits).
     if (mode == OpenMode::kReadOnly) ThrowErrno(ENOENT, "open " + resolved);
     node->exists = true;
+    node->version = NextVersion();
   }
   return std::make_unique<JournaledFile>(*this, node, mode);
 }
@@ -403,12 +459,11 @@ int64_t JournaledFileSystem::Length(const std::string& path) {
 
 int64_t JournaledFileSystem::ModifiedTime(const std::string& path) {
   const std::string resolved = base_.Resolve(path);
-  const int64_t on_disk = base_.ModifiedTime(resolved);
   if (auto node = FindNode(Key(resolved))) {
     if (!node->exists) return -1;
-    if (on_disk < 0) return 0;  // made in this batch, not yet on the disk
+    if (!node->on_disk) return 0;  // made in this batch, not yet on the disk
   }
-  return on_disk;
+  return base_.ModifiedTime(resolved);
 }
 
 bool JournaledFileSystem::DirectoryExists(const std::string& path) {
@@ -426,6 +481,13 @@ size_t JournaledFileSystem::Read(Node& node, int64_t offset, char* buf, size_t n
     from_disk = node.base->ReadAt(offset, buf, want);
   }
   if (from_disk < count) std::memset(buf + from_disk, 0, count - from_disk);
+  if (node.pending.empty()) return count;
+  // A file walked while the walk marks what it has read: the changes lie
+  // behind the reads, found without a search.
+  const auto& [last_at, last_bytes] = *node.pending.rbegin();
+  if (last_at + static_cast<int64_t>(last_bytes.size()) <= offset ||
+      node.pending.begin()->first >= end)
+    return count;
   auto it = node.pending.upper_bound(offset);
   if (it != node.pending.begin()) --it;
   for (; it != node.pending.end() && it->first < end; ++it) {
@@ -502,6 +564,33 @@ void JournaledFileSystem::Truncate(Node& node, int64_t size) {
 }
 
 void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
+  if (node.replaces) {
+    // Made in this batch over a file of the disk, or that file removed:
+    // the old file goes to a backup, the new one is written under a work
+    // name and renamed into its place.
+    node.backup = BackupName(node.path);
+    std::string body;
+    if (!node.exists) {
+      PutString(&body, node.path);
+      PutString(&body, node.backup);
+      PutEntry(entries, batch_, kRemoveEntry, body);
+      return;
+    }
+    node.work = BackupName(node.path);
+    PutString(&body, node.work);
+    PutI64(&body, -1);
+    PutEntry(entries, batch_, kFileEntry, body);
+    body.clear();
+    PutString(&body, node.work);
+    PutString(&body, node.path);
+    PutString(&body, node.backup);
+    PutEntry(entries, batch_, kRenameEntry, body);
+    // Undone by the rename back: later changes need no old bytes.
+    node.in_batch = true;
+    node.prior_size = -1;
+    node.saved.clear();
+    return;
+  }
   if (!node.in_batch) {
     node.in_batch = true;
     node.prior_size = node.on_disk ? node.disk_size : -1;
@@ -509,7 +598,7 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
     std::string body;
     PutString(&body, node.path);
     PutI64(&body, node.prior_size);
-    PutEntry(entries, kFileEntry, body);
+    PutEntry(entries, batch_, kFileEntry, body);
   }
   if (node.prior_size <= 0) return;
   // Ranges about to change that the journal does not hold yet.
@@ -533,7 +622,7 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
       PutString(&body, node.path);
       PutI64(&body, s);
       PutString(&body, old);
-      PutEntry(entries, kBytesEntry, body);
+      PutEntry(entries, batch_, kBytesEntry, body);
       // Record the range, joined with its neighbours.
       int64_t ns = s, ne = stop;
       auto next = node.saved.lower_bound(s);
@@ -553,8 +642,16 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
 }
 
 void JournaledFileSystem::ApplyNode(Node& node) {
+  const bool replacing = node.replaces;
+  if (replacing && !node.exists) {
+    base_.Rename(node.path, node.backup);
+    backups_.push_back(node.backup);
+    dirs_to_sync_.insert(DirectoryOf(node.path));
+    node.replaces = false;
+    return;
+  }
   if (!node.on_disk) {
-    node.base = base_.Open(node.path, OpenMode::kReadWrite);
+    node.base = base_.Open(replacing ? node.work : node.path, OpenMode::kReadWrite);
     node.base_writable = true;
     node.on_disk = true;
     node.disk_size = node.base->Size();
@@ -602,40 +699,56 @@ void JournaledFileSystem::ApplyNode(Node& node) {
   }
   node.pending.clear();
   node.floor = kNoFloor;
+  if (replacing) {
+    base_.Rename(node.path, node.backup);
+    backups_.push_back(node.backup);
+    base_.Rename(node.work, node.path);
+    node.replaces = false;
+  }
 }
 
 void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& nodes) {
   std::string entries;
   std::vector<std::shared_ptr<Node>> dirty;
   for (const auto& node : nodes) {
-    if (node->orphan || !node->exists || !node->dirty()) continue;
+    if (node->orphan || (!node->exists && !node->replaces) || !node->dirty()) continue;
     JournalNode(*node, &entries);
     dirty.push_back(node);
   }
   if (!entries.empty()) AppendToJournal(entries);
   for (const auto& node : dirty) {
+    const bool removal = !node->exists;
     ApplyNode(*node);
-    written_[node->key] = node;
+    if (removal) {
+      // Gone from the disk: the node has done its part.
+      auto it = nodes_.find(node->key);
+      if (it != nodes_.end() && it->second == node) nodes_.erase(it);
+    } else {
+      written_[node->key] = node;
+    }
   }
 }
 
 void JournaledFileSystem::AppendToJournal(const std::string& entries) {
-  const bool first = journal_ == nullptr;
-  if (first) {
+  const bool first_of_run = journal_ == nullptr;
+  if (first_of_run) journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
+  std::string data;
+  if (journal_size_ == 0) {
     // A journal not played back (its playback failed) must not be lost.
-    if (base_.Exists(journal_path_))
+    if (journal_->Size() != 0)
       throw FatalError(kErrFileExists, "journal " + journal_path_ + " is not played back");
-    journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
-    journal_->Truncate(0);
-    journal_->WriteAt(0, std::string_view(kMagic, kMagicSize));
-    journal_size_ = static_cast<int64_t>(kMagicSize);
+    data.assign(kMagic, kMagicSize);
+    data += BatchBytes(batch_);
   }
-  journal_->WriteAt(journal_size_, entries);
-  journal_size_ += static_cast<int64_t>(entries.size());
-  // The journal and, when it is new, its name, forced together.
-  std::vector<std::string> dirs;
-  if (first) dirs.push_back(DirectoryOf(journal_->path()));
-  base_.SyncAll({journal_.get()}, dirs);
+  data += entries;
+  journal_->WriteAt(journal_size_, data);
+  journal_size_ += static_cast<int64_t>(data.size());
+  // The journal's name is forced once a run: it may have been made by a
+  // run killed before its name reached the disk.
+  if (first_of_run)
+    base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
+  else
+    journal_->Sync();
 }
 
 std::string JournaledFileSystem::BackupName(const std::string& resolved) {
@@ -654,28 +767,31 @@ void JournaledFileSystem::Forget(const std::shared_ptr<Node>& node) {
   written_.erase(node->key);
 }
 
+void JournaledFileSystem::RemoveLater(const std::string& key, const std::string& path) {
+  auto node = std::make_shared<Node>();
+  node->key = key;
+  node->path = path;
+  node->exists = false;
+  node->replaces = true;
+  nodes_[key] = node;
+  pending_bytes_ += 1;
+}
+
 void JournaledFileSystem::Remove(const std::string& path) {
   const std::string resolved = base_.Resolve(path);
-  std::shared_ptr<Node> node = FindNode(Key(resolved));
+  const std::string key = Key(resolved);
+  std::shared_ptr<Node> node = FindNode(key);
   if (node != nullptr && !node->exists) ThrowErrno(ENOENT, "delete " + resolved);
-  if (node != nullptr && !node->on_disk) {
-    Forget(node);  // created in this batch and never written out
-    return;
-  }
-  if (!base_.Exists(resolved)) {
+  const bool on_disk = node != nullptr ? node->on_disk || node->replaces : base_.Exists(resolved);
+  if (!on_disk && node == nullptr) {
     base_.Remove(resolved);  // its error
     return;
   }
+  const std::string disk_path = node != nullptr ? node->path : resolved;
   if (node != nullptr) Forget(node);
-  const std::string backup = BackupName(resolved);
-  std::string body, entry;
-  PutString(&body, resolved);
-  PutString(&body, backup);
-  PutEntry(&entry, kRemoveEntry, body);
-  AppendToJournal(entry);
-  base_.Rename(resolved, backup);
-  backups_.push_back(backup);
-  dirs_to_sync_.insert(DirectoryOf(resolved));
+  // Done with the batch's other changes: a file made in this batch and
+  // never written out costs nothing.
+  if (on_disk) RemoveLater(key, disk_path);
 }
 
 void JournaledFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -684,6 +800,24 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
   const std::string kf = Key(rf), kt = Key(rt);
   std::shared_ptr<Node> nf = FindNode(kf);
   if (nf != nullptr && !nf->exists) ThrowErrno(ENOENT, "rename " + rf + " to " + rt);
+  if (nf != nullptr && !nf->on_disk) {
+    // Made in this batch: it is written out under its new name (over the
+    // file there) with the batch's other changes.
+    if (kf == kt) return;
+    const std::string dir = DirectoryOf(rt);
+    if (!dir.empty() && !base_.IsDirectory(dir)) ThrowErrno(ENOENT, "rename " + rf + " to " + rt);
+    std::shared_ptr<Node> nt = FindNode(kt);
+    const bool over_disk_file = nt != nullptr ? nt->on_disk || nt->replaces : base_.Exists(rt);
+    if (nt != nullptr) Forget(nt);
+    nodes_.erase(kf);
+    if (nf->replaces) RemoveLater(kf, nf->path);  // the old file under `from` goes all the same
+    nf->key = kt;
+    nf->path = rt;
+    nf->replaces = over_disk_file;
+    nodes_[kt] = nf;
+    pending_bytes_ += 1;
+    return;
+  }
   if (nf != nullptr) FlushNodes({nf});
   if (!base_.Exists(rf)) {
     base_.Rename(rf, rt);  // its error
@@ -696,7 +830,7 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
   PutString(&body, rf);
   PutString(&body, rt);
   PutString(&body, backup);
-  PutEntry(&entry, kRenameEntry, body);
+  PutEntry(&entry, batch_, kRenameEntry, body);
   AppendToJournal(entry);
   if (!backup.empty()) {
     base_.Rename(rt, backup);
@@ -726,8 +860,17 @@ std::vector<std::string> JournaledFileSystem::Find(const std::string& dir,
   want = Fold(want);
   bool added = false;
   for (const auto& [key, node] : nodes_) {
-    if (!node->exists || node->on_disk || Fold(DirectoryOf(node->path)) != want) continue;
+    if (node->on_disk || Fold(DirectoryOf(node->path)) != want) continue;
     const std::string name = BaseName(node->path);
+    if (!node->exists) {
+      // Removed in this batch, still on the disk until the flush.
+      if (!node->replaces) continue;
+      const std::string folded = Fold(name);
+      names.erase(std::remove_if(names.begin(), names.end(),
+                                 [&](const std::string& n) { return Fold(n) == folded; }),
+                  names.end());
+      continue;
+    }
     if (!WildcardMatch(mask, name)) continue;
     names.push_back(name);
     added = true;
@@ -759,26 +902,43 @@ void JournaledFileSystem::Checkpoint() {
 
 void JournaledFileSystem::Commit() {
   Flush();
-  if (journal_ == nullptr) {
-    EndBatch();
+  if (journal_size_ == 0) {
+    EndBatch();  // nothing changed: nothing to force
     return;
   }
   std::vector<File*> written;
   for (const auto& [key, node] : written_)
     if (node->base != nullptr) written.push_back(node->base.get());
   base_.SyncAll(written, {dirs_to_sync_.begin(), dirs_to_sync_.end()});
-  if (!backups_.empty()) {
+  if (backups_.empty()) {
+    // The batch takes effect once the emptied journal is on the disk.
+    journal_->Truncate(0);
+    journal_->Sync();
+  } else {
+    // The backups may go once the batch is marked done, and the journal
+    // that names them once they are gone.
     std::string entry;
-    PutEntry(&entry, kCommitEntry, "");
+    PutEntry(&entry, batch_, kCommitEntry, "");
     AppendToJournal(entry);
-    for (const std::string& b : backups_)
+    std::set<std::string> dirs;
+    for (const std::string& b : backups_) {
       if (base_.Exists(b)) base_.Remove(b);
+      dirs.insert(DirectoryOf(b));
+    }
+    base_.SyncAll({}, {dirs.begin(), dirs.end()});
+    // Not forced: a journal marked done that comes back is only tidied.
+    journal_->Truncate(0);
   }
+  journal_size_ = 0;
+  EndBatch();
+}
+
+void JournaledFileSystem::Close() {
+  Commit();
+  if (journal_ == nullptr) return;
   const std::string path = journal_->path();
   journal_.reset();
   base_.Remove(path);
-  base_.SyncDirectory(DirectoryOf(path));
-  EndBatch();
 }
 
 void JournaledFileSystem::Rollback() {
@@ -786,13 +946,17 @@ void JournaledFileSystem::Rollback() {
     node->pending.clear();
     node->floor = kNoFloor;
   }
+  // Should the playback fail, the next batch finds the journal not empty
+  // and refuses to go on.
   journal_.reset();
+  journal_size_ = 0;
   RecoverJournal(base_, journal_path_);
   // The files are as the last commit left them: every node starts again
   // from the disk.
   for (const auto& [key, node] : nodes_) {
     node->version = NextVersion();
     node->base.reset();
+    node->replaces = false;
     node->on_disk = base_.Exists(node->path);
     node->exists = node->on_disk;
     node->size = node->disk_size = 0;
@@ -810,6 +974,7 @@ void JournaledFileSystem::EndBatch() {
   dirs_to_sync_.clear();
   backups_.clear();
   pending_bytes_ = 0;
+  batch_ = NewBatchNumber();
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     Node& node = *it->second;
     node.in_batch = false;
@@ -828,7 +993,7 @@ void UndoAndReport(JournaledFileSystem& journal, const std::function<void(bool u
   }
   report(undone);
   try {
-    journal.Commit();
+    journal.Close();
   } catch (const std::exception&) {
   }
 }

@@ -9,16 +9,27 @@
 // about to change, the file's length (or that it did not exist) and the
 // old bytes of every range it will overwrite or cut off, forces the
 // journal to the disk, and only then changes the files. A commit flushes,
-// forces the changed files and their directories to the disk and removes
-// the journal: that removal is the moment the batch takes effect. A
-// journal found at start-up is played back, newest entry first, before
-// anything else: every file gets its old bytes and length back, files the
-// batch created are removed, removed and renamed files come back.
+// forces the changed files and the directories whose entries changed to
+// the disk, and empties the journal: once that is on the disk, the batch
+// has taken effect. A journal found not empty at start-up is played
+// back, newest entry first, before anything else: every file gets its old
+// bytes and length back, files the batch created are removed, removed and
+// renamed files come back.
 //
-// A removal or rename is done at once, journaled as above: a removed file
-// (or one a rename replaces) is kept under a hidden backup name until the
-// commit. A batch that is committed but whose backups are not all gone is
-// marked committed in the journal; start-up then only removes the backups.
+// The journal file stays, empty, between the batches of a run: no name of
+// it is made, removed or forced per batch; the run's first batch makes it
+// and forces its name, Close removes it (an empty journal found at
+// start-up is only removed). A batch that changed nothing touches it not
+// at all.
+//
+// A removal, and the rename of a file made in this batch, wait for the
+// flush like writes do (reads, Exists and Find see them at once): a
+// removed file (or one a rename replaces) is kept under a hidden backup
+// name until the commit. A commit with backups marks the batch done in
+// the journal before it removes them, and forces their removal before it
+// empties the journal; start-up, finding a batch marked done, only
+// removes the backups. The rename of a file already on the disk is done
+// at once, journaled as above.
 //
 // Another program (an archiver) sees the files as this one does only
 // after Flush; what it writes itself is not journaled.
@@ -72,6 +83,8 @@ class JournaledFileSystem : public FileSystem {
 
   void Checkpoint() override;
   void Commit() override;
+  // Commits and removes the journal: the end of the run.
+  void Close();
   void Rollback() override;
   void Flush() override;
 
@@ -92,6 +105,8 @@ class JournaledFileSystem : public FileSystem {
   void AppendToJournal(const std::string& entries);
   std::string BackupName(const std::string& resolved);
   void Forget(const std::shared_ptr<Node>& node);
+  // `path` (on the disk) is removed at the flush.
+  void RemoveLater(const std::string& key, const std::string& path);
   void EndBatch();
 
   FileSystem& base_;
@@ -99,8 +114,9 @@ class JournaledFileSystem : public FileSystem {
   int64_t batch_bytes_;
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // by folded path
   int64_t pending_bytes_ = 0;
-  std::unique_ptr<File> journal_;
-  int64_t journal_size_ = 0;
+  std::unique_ptr<File> journal_;  // open from the run's first batch on
+  int64_t journal_size_ = 0;       // 0: this batch has written nothing yet
+  uint64_t batch_;                 // the number of this batch's entries
   // Written in this batch: forced to the disk at the commit.
   std::map<std::string, std::shared_ptr<Node>> written_;
   std::set<std::string> dirs_to_sync_;
@@ -110,12 +126,13 @@ class JournaledFileSystem : public FileSystem {
 
 // After a fatal error: undoes the batch, then has `report(undone)` write
 // the report (a change of its own; `undone` tells whether the rollback
-// succeeded) and commits it. A failure of either leaves the journal for
+// succeeded) and commits it, closing the journal. A failure of either leaves the journal for
 // the next run to play back.
 void UndoAndReport(JournaledFileSystem& journal, const std::function<void(bool undone)>& report);
 
 // Plays back a journal an interrupted run left at `journal_path`: undoes
-// its batch, or finishes a committed one. Whether there was one.
+// its batch, or finishes a committed one, and empties the journal once
+// that is on the disk. Whether there was one.
 bool RecoverJournal(FileSystem& fs, const std::string& journal_path);
 
 }  // namespace vardolin

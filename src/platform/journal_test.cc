@@ -33,6 +33,8 @@ Files Snapshot(const TempDir& dir) {
   return files;
 }
 
+
+
 void Seed(const TempDir& dir) {
   WriteFileBytes(dir / "Grow.dat", "0123456789");
   WriteFileBytes(dir / "Shrink.dat", "abcdefghij");
@@ -42,7 +44,7 @@ void Seed(const TempDir& dir) {
 }
 
 // One batch touching files in every way the programs do.
-void Batch(FileSystem& fs, const TempDir& dir) {
+void Batch(JournaledFileSystem& fs, const TempDir& dir) {
   {
     auto grow = fs.Open(dir / "GROW.DAT", OpenMode::kReadWrite);
     grow->WriteAt(2, "xy");
@@ -59,7 +61,7 @@ void Batch(FileSystem& fs, const TempDir& dir) {
   WriteWholeFile(fs, dir / "Made.dat", "made here");
   fs.Remove(dir / "gone.dat");
   fs.Rename(dir / "work.dat", dir / "MAIN.DAT");
-  fs.Commit();
+  fs.Close();
 }
 
 const Files kAfter = {
@@ -91,6 +93,9 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
   fs.Commit();
   EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), std::string("01234567ABC\0\0Q", 14));
   EXPECT_EQ(ReadFileBytes(dir / "New.dat"), "n");
+  // Kept, empty, for the next batch.
+  EXPECT_EQ(ReadFileBytes(dir / kJournalFileName), "");
+  fs.Close();
   EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
 }
 
@@ -221,7 +226,7 @@ TEST(JournalTest, LeftoverJournalCutShortIsPlayedBackAsFarAsItGoes) {
     EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
     const std::string a = ReadFileBytes(dir / "a.dat");
     EXPECT_TRUE(a == "original" || (a == "CHANGED!" && cut < journal.size())) << cut;
-    EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
+    EXPECT_FALSE(testing::FileExists(dir / kJournalFileName)) << cut;
   }
   EXPECT_FALSE(RecoverJournal(*posix, dir / kJournalFileName));
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -76,6 +76,85 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
 
 // Enough forced writes in flight for the file system to gather them.
 constexpr size_t kSyncThreads = 16;
+
+// Threads kept for the run that force files side by side: a commit then
+// starts no thread of its own. The caller works too, so that every job is
+// done even where no helper could be started (or in a child process made
+// by fork, which has none of them).
+class SyncWorkers {
+ public:
+  SyncWorkers() = default;
+  SyncWorkers(const SyncWorkers&) = delete;
+  SyncWorkers& operator=(const SyncWorkers&) = delete;
+  ~SyncWorkers() {
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (getpid() == pid_)
+      for (std::thread& t : threads_) t.join();
+    else
+      for (std::thread& t : threads_) t.detach();
+  }
+
+  // Runs every job and returns once all are done; raises the first
+  // failure.
+  void RunAll(const std::vector<std::function<void()>>& jobs) {
+    if (jobs.empty()) return;
+    if (jobs.size() > 1 && getpid() == pid_) {
+      try {
+        while (threads_.size() + 1 < std::min(jobs.size(), kSyncThreads))
+          threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        // Fewer helpers: the ones there, and this thread, do the rest.
+      }
+    }
+    std::unique_lock<std::mutex> hold(mu_);
+    jobs_ = &jobs;
+    next_ = finished_ = 0;
+    failure_ = nullptr;
+    wake_.notify_all();
+    while (next_ < jobs.size()) RunOne(hold);
+    done_.wait(hold, [&] { return finished_ == jobs.size(); });
+    jobs_ = nullptr;
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  // Takes the next job (the lock held) and runs it without the lock.
+  void RunOne(std::unique_lock<std::mutex>& hold) {
+    const std::function<void()>& job = (*jobs_)[next_++];
+    hold.unlock();
+    std::exception_ptr failed;
+    try {
+      job();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    hold.lock();
+    if (failed && !failure_) failure_ = failed;
+    if (++finished_ == jobs_->size()) done_.notify_all();
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> hold(mu_);
+    for (;;) {
+      wake_.wait(hold, [&] { return stop_ || (jobs_ != nullptr && next_ < jobs_->size()); });
+      if (stop_) return;
+      RunOne(hold);
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  const std::vector<std::function<void()>>* jobs_ = nullptr;
+  size_t next_ = 0, finished_ = 0;
+  std::exception_ptr failure_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+  const pid_t pid_ = getpid();
+};
 
 // What every open handle of one file (two spellings of one name, a file
 // opened twice) shares: its length and, once it is read, its bytes.
@@ -154,8 +233,10 @@ class PosixFile : public File {
     if (c.loaded) c.bytes.resize(static_cast<size_t>(size), '\0');
   }
 
+  // The bytes and the length, which is all a reader needs; the times of
+  // the file may follow later.
   void Sync() override {
-    if (fsync(fd_) != 0) ThrowErrno(errno, "sync " + path_);
+    if (fdatasync(fd_) != 0) ThrowErrno(errno, "sync " + path_);
   }
 
   const std::string& path() const override { return path_; }
@@ -320,29 +401,7 @@ class PosixFileSystem : public FileSystem {
     std::vector<std::function<void()>> syncs;
     for (File* f : files) syncs.emplace_back([f] { f->Sync(); });
     for (const std::string& d : dirs) syncs.emplace_back([this, &d] { SyncDirectory(d); });
-    std::atomic<size_t> next{0};
-    std::mutex failed;
-    std::exception_ptr failure;
-    auto work = [&] {
-      for (size_t i; (i = next++) < syncs.size();) {
-        try {
-          syncs[i]();
-        } catch (...) {
-          std::lock_guard<std::mutex> hold(failed);
-          if (!failure) failure = std::current_exception();
-        }
-      }
-    };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min(syncs.size(), kSyncThreads);
-    try {
-      while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads: the ones there do the rest.
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    if (failure) std::rethrow_exception(failure);
+    sync_workers_.RunAll(syncs);
   }
 
   std::string Resolve(const std::string& path) override {
@@ -388,6 +447,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedContent>> open_files_;
+  SyncWorkers sync_workers_;
 };
 
 }  // namespace

@@ -138,7 +138,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
         console.PrintError(std::string(kProgram) + ": refused: " + stop.reason + ".");
     }
     CloseAll(run);
-    journal.Commit();
+    journal.Close();
     platform.console->Flush();
     return status;
   } catch (const FatalError& e) {

@@ -84,7 +84,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
       ForgetFailedGroup(run);
     }
     CloseAll(run);
-    journal.Commit();
+    journal.Close();
     run.console.Flush();
     return went_on ? kExitDone : kExitRefused;
   } catch (const FatalError& e) {

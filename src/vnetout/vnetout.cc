@@ -86,7 +86,7 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   }
   if (status != kExitFatal) {
     try {
-      journal.Commit();
+      journal.Close();
     } catch (const FatalError& e) {
       code = e.code();
       status = kExitFatal;

@@ -9,40 +9,15 @@
 
 #include "tests/support/faulty_run.h"
 #include "tests/vnetout/network_fixture.h"
-#include "transit/archive.h"
+#include "tests/vnetout/realm_snapshot.h"
 #include "vnetout/vnetout.h"
 
 namespace vardolin::vnetout_test {
 namespace {
 
-namespace stdfs = std::filesystem;
 using Files = testing::RealmFiles;
 using testing::CopyRealm;
 using testing::Differences;
-
-// Every file of the realm but the logs; a compressed packet by what it
-// holds (an archive also holds the time its packet was written).
-Files Snapshot(const std::string& dir, const std::string& scratch) {
-  Files files;
-  auto fs = NewPosixFileSystem();
-  auto runner = NewPosixProcessRunner();
-  for (const auto& e : stdfs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    const std::string name = stdfs::relative(e.path(), dir).string();
-    if (name == "VNet.Log" || name == "Verr.log" || name == "vardolin.lck") continue;
-    std::string bytes = ReadFileBytes(e.path().string());
-    if (DetectArchive(bytes.substr(0, 3)) != ArchiveType::kNone) {
-      stdfs::remove_all(scratch);
-      stdfs::create_directories(scratch);
-      const std::string copy = scratch + "/" + e.path().filename().string();
-      WriteFileBytes(copy, bytes);
-      UnpackPacket(*fs, *runner, copy, "01", NetIdMatch::kExact, scratch + "/work/");
-      bytes = "unpacked:" + ReadFileBytes(copy);
-    }
-    files[name] = bytes;
-  }
-  return files;
-}
 
 // One vnetout run in `dir`, on the real disk through the fault injector.
 testing::FaultyOutcome RunIn(const std::string& dir, int64_t fail_at = 0, int err = 0) {

@@ -11,6 +11,7 @@
 #include "platform/faulty_file_system.h"
 #include "tests/support/faulty_run.h"
 #include "tests/vnetout/network_fixture.h"
+#include "tests/vnetout/realm_snapshot.h"
 #include "transit/failed_group.h"
 #include "vnetout/steps.h"
 #include "vnetout/vnetout.h"
@@ -32,10 +33,18 @@ testing::FaultyOutcome RunIn(const std::string& dir,
 // and another missive for the hub.
 class VnetoutFailedGroup : public NetworkTest {
  protected:
-  void Make(const std::string& soldiers) {
+  // `archiver`: the hub's packet stands from an earlier run, compressed
+  // with it when not empty.
+  void Make(const std::string& soldiers, const char* archiver = nullptr) {
+    if (archiver != nullptr && *archiver != '\0')
+      WriteNodeList({{"1:100/100", std::string("archiver=") + archiver}});
     MakeRealm("leaf2");
     Kit({"user", "add", "leaf2", "--name", "Al Smith", "--handle", "Alaric", "--agent",
          "1:100/1", "--soldiers", "500"});
+    if (archiver != nullptr) {
+      Missive("leaf2", "1:100/100", "Earlier");
+      ASSERT_EQ(RunIn(Realm()).status, 0);
+    }
     Missive("leaf2", "1:100/100", "Before");
     before_ = Transit("leaf2").substr(kRec);
     order_at_ = Transit("leaf2").size() / kRec + 1;
@@ -139,32 +148,38 @@ TEST_F(VnetoutFailedGroup, OnlyAGroupFailingTwiceOfItselfIsSetAside) {
   }
 }
 
-// Killed at any file operation of the run that sets the group aside, then
+// Killed at any file operation of the run that sets the group aside (the
+// hub's packet standing from an earlier run, plain or compressed), then
 // run again until a run ends normally: the realm is as without the kill,
 // the group set aside once and every other group sent once.
 TEST_F(VnetoutFailedGroup, KilledWhileSettingAsideLeavesEveryGroupOnce) {
-  Make(kOverflowing);
-  const std::string noted = Path("noted"), clean = Path("clean"), run = Path("run");
-  ASSERT_EQ(RunIn(Realm()).status, 1);
-  testing::CopyRealm(Realm(), noted);
-  testing::CopyRealm(noted, clean);
-  const auto second = RunIn(clean);
-  ASSERT_EQ(second.status, 1);
-  ASSERT_EQ(RunIn(clean).status, 0);
-  const std::vector<std::string> logs = {"VNet.Log", "Verr.log", "vardolin.lck"};
-  const testing::RealmFiles expected = testing::FilesBelow(clean, logs);
-  ASSERT_EQ(expected.count(kSetAsideFileName), 1u);
+  for (const char* archiver : {"", "Z"}) {
+    SCOPED_TRACE(archiver);
+    Reset();
+    Make(kOverflowing, archiver);
+    const std::string noted = Path("noted"), clean = Path("clean"), run = Path("run");
+    const std::string scratch = Path("scratch");
+    ASSERT_EQ(RunIn(Realm()).status, 1);
+    testing::CopyRealm(Realm(), noted);
+    testing::CopyRealm(noted, clean);
+    const auto second = RunIn(clean);
+    ASSERT_EQ(second.status, 1);
+    ASSERT_EQ(RunIn(clean).status, 0);
+    const testing::RealmFiles expected = Snapshot(clean, scratch);
+    ASSERT_EQ(expected.count(kSetAsideFileName), 1u);
+    ASSERT_EQ(expected.at("outbound/VN003001.01A").starts_with("unpacked:"), *archiver != '\0');
 
-  for (int64_t n = 1; n <= second.operations; ++n) {
-    testing::CopyRealm(noted, run);
-    EXPECT_EQ(testing::KilledAtOperation(run, n, [](Platform& p) { return vnetout::Run({}, p); }),
-              137)
-        << "kill at " << n;
-    int status = 1;
-    for (int reruns = 0; status != 0 && reruns < 3; ++reruns) status = RunIn(run).status;
-    EXPECT_EQ(status, 0) << "kill at " << n;
-    EXPECT_EQ(testing::Differences(testing::FilesBelow(run, logs), expected), "")
-        << "kill at " << n;
+    for (int64_t n = 1; n <= second.operations; ++n) {
+      testing::CopyRealm(noted, run);
+      EXPECT_EQ(
+          testing::KilledAtOperation(run, n, [](Platform& p) { return vnetout::Run({}, p); }),
+          137)
+          << "kill at " << n;
+      int status = 1;
+      for (int reruns = 0; status != 0 && reruns < 3; ++reruns) status = RunIn(run).status;
+      EXPECT_EQ(status, 0) << "kill at " << n;
+      EXPECT_EQ(testing::Differences(Snapshot(run, scratch), expected), "") << "kill at " << n;
+    }
   }
 }
 
