@@ -142,6 +142,8 @@ void InvasionOrders(VnetinRun& run) {
   header.SenderGender = ' ';
   AppendGroupHeader(run, header);
   run.transit->buffer() = order;
+  // A force below zero would add its size to the barracks when it left.
+  if (DecodeInt32(order, 46) < 0) EncodeInt32(&run.transit->buffer(), 46, 0);
   AppendTransit(run);
 }
 

@@ -152,12 +152,12 @@ std::string Order(int16_t type, const std::vector<std::pair<size_t, int16_t>>& w
   return rec;
 }
 
-std::string InvasionOrder(const std::string& password) {
+std::string InvasionOrder(const std::string& password, int32_t soldiers = 150) {
   std::string rec = Record(6);
   EncodeInt32(&rec, 6, kToday + 2);
   EncodeText(&rec, 16, 20, "Sir Target");
   EncodeText(&rec, 36, 10, password);
-  EncodeInt32(&rec, 46, 150);
+  EncodeInt32(&rec, 46, soldiers);
   EncodeInt16(&rec, 50, 3);
   EncodeInt16(&rec, 52, 110);
   return rec;
@@ -254,18 +254,22 @@ TEST_F(Military, InvasionOrdersAreQueuedForTheRaidDayWhenThePasswordFits) {
   struct Case {
     const char* password;  // as the order gives it; the agent's is "ROSE"
     bool queued;
+    int32_t soldiers = 150;  // ordered
+    int32_t leave = 150;     // in the queued order
   };
   const std::vector<Case> cases = {
       {"rose", true}, {"ROSE", true}, {"Rose", true}, {"thorn", false}, {" rose", false}, {"", false},
+      // A force below zero would fill the barracks when it left.
+      {"rose", true, -5000, 0}, {"rose", true, INT32_MIN, 0}, {"rose", true, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.password);
+    SCOPED_TRACE(std::string(c.password) + " " + std::to_string(c.soldiers));
     PutUsers({Player("Ann Local", "Ann"), Agent("Bea Sender", "^YBea", "ROSE")});
     const std::string before = UserBytes();
     TransitHeader group = GroupFromB("Bea Sender", "Bea", 'F');
     group.Destination = {1, 100, 3};  // the target's realm
     group.Redirect = kA;              // through Bea's castle here
-    const std::string order = InvasionOrder(c.password);
+    const std::string order = InvasionOrder(c.password, c.soldiers);
     Send(group, {order});
     std::vector<Group> g = Replies(net_);
     EXPECT_EQ(UserBytes(), before);
@@ -289,7 +293,7 @@ TEST_F(Military, InvasionOrdersAreQueuedForTheRaidDayWhenThePasswordFits) {
     std::vector<std::string> recs = net_.Records(net_.A("data/Vtransit.dat"), 84);
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(h.Checksum, CSumHeader(recs[1]));
-    EXPECT_EQ(recs[2], order);
+    EXPECT_EQ(recs[2], InvasionOrder(c.password, c.leave));
     std::string notice(8, '\0');
     EncodeInt16(&notice, 0, 2);
     EncodeInt16(&notice, 2, 1);
