@@ -41,6 +41,8 @@ void Seed(const TempDir& dir) {
   WriteFileBytes(dir / "Gone.dat", "gone");
   WriteFileBytes(dir / "Work.dat", "new contents");
   WriteFileBytes(dir / "Main.dat", "old contents");
+  WriteFileBytes(dir / "Swap.dat", "old swap");
+  WriteFileBytes(dir / "Again.dat", "first");
 }
 
 // One batch touching files in every way the programs do.
@@ -61,14 +63,19 @@ void Batch(JournaledFileSystem& fs, const TempDir& dir) {
   WriteWholeFile(fs, dir / "Made.dat", "made here");
   fs.Remove(dir / "gone.dat");
   fs.Rename(dir / "work.dat", dir / "MAIN.DAT");
+  ReplaceWholeFile(fs, dir / "Swap.dat", dir / "Swap.new", "new swap");
+  fs.Remove(dir / "Again.dat");
+  WriteWholeFile(fs, dir / "again.dat", "second");
   fs.Close();
 }
 
 const Files kAfter = {
+    {"Again.dat", "second"},
     {"Grow.dat", "01xy456789tailmore!"},
     {"Main.dat", "new contents"},
     {"Made.dat", "made here"},
     {"Shrink.dat", std::string("abc\0\0Z", 6)},
+    {"Swap.dat", "new swap"},
 };
 
 TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
@@ -87,8 +94,8 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
     EXPECT_TRUE(fs.Exists(dir / "NEW.DAT"));
     EXPECT_EQ(fs.Length(dir / "new.dat"), 1);
     EXPECT_EQ(fs.Find(dir.path(), "*.dat"),
-              (std::vector<std::string>{"Gone.dat", "Grow.dat", "Main.dat", "New.dat",
-                                        "Shrink.dat", "Work.dat"}));
+              (std::vector<std::string>{"Again.dat", "Gone.dat", "Grow.dat", "Main.dat",
+                                        "New.dat", "Shrink.dat", "Swap.dat", "Work.dat"}));
   }
   fs.Commit();
   EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), std::string("01234567ABC\0\0Q", 14));
@@ -97,6 +104,80 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
   EXPECT_EQ(ReadFileBytes(dir / kJournalFileName), "");
   fs.Close();
   EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
+}
+
+TEST(JournalTest, RemovalsAndRenamesOfNewFilesWaitForTheCommit) {
+  TempDir dir;
+  WriteFileBytes(dir / "Old.dat", "old");
+  WriteFileBytes(dir / "Keep.dat", "keep");
+  const Files before = Snapshot(dir);
+  auto posix = NewPosixFileSystem();
+  JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+  ReplaceWholeFile(fs, dir / "Old.dat", dir / "Old.tmp", "new");
+  fs.Remove(dir / "keep.dat");
+  WriteWholeFile(fs, dir / "Made.tmp", "made");
+  fs.Rename(dir / "made.tmp", dir / "Made.dat");
+  // Seen at once, through every question the programs ask.
+  EXPECT_EQ(ReadWholeFile(fs, dir / "old.dat"), "new");
+  EXPECT_FALSE(fs.Exists(dir / "Old.tmp"));
+  EXPECT_FALSE(fs.Exists(dir / "Keep.dat"));
+  EXPECT_EQ(fs.Length(dir / "keep.dat"), -1);
+  EXPECT_EQ(fs.Find(dir.path(), "*.*"), (std::vector<std::string>{"Made.dat", "Old.dat"}));
+  // Not a byte on the disk yet, no journal either.
+  EXPECT_EQ(Snapshot(dir), before);
+  fs.Commit();
+  EXPECT_EQ(Snapshot(dir), (Files{{kJournalFileName, ""}, {"Made.dat", "made"}, {"Old.dat", "new"}}));
+  // A file removed and made afresh in one batch, then the batch undone.
+  WriteWholeFile(fs, dir / "Old.dat", "newer");
+  fs.Remove(dir / "Old.dat");
+  WriteWholeFile(fs, dir / "old.dat", "newest");
+  fs.Flush();
+  EXPECT_EQ(ReadFileBytes(dir / "Old.dat"), "newest");
+  fs.Rollback();
+  EXPECT_EQ(Snapshot(dir), (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
+}
+
+TEST(JournalTest, ABatchThatChangedNothingWritesNothing) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.dat", "bytes");
+  auto posix = NewPosixFileSystem();
+  FaultyFileSystem counting(*posix);
+  {
+    JournaledFileSystem fs(counting, dir / kJournalFileName, 0);
+    EXPECT_EQ(ReadWholeFile(fs, dir / "a.dat"), "bytes");
+    fs.Commit();
+    fs.Close();
+  }
+  EXPECT_EQ(counting.operations(), 1);  // the open of a.dat
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"a.dat"});
+}
+
+// What an earlier, longer batch left further on in the journal (its
+// emptying lost with the power) is not taken for the present batch's.
+TEST(JournalTest, EntriesOfAnEarlierBatchAreNotPlayedBack) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.dat", "original");
+  WriteFileBytes(dir / "b.dat", "original");
+  auto posix = NewPosixFileSystem();
+  std::string first, second;
+  {
+    JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+    fs.Open(dir / "a.dat", OpenMode::kReadWrite)->WriteAt(0, "FIRST!!!");
+    fs.Flush();
+    first = ReadFileBytes(dir / kJournalFileName);
+    fs.Commit();
+    fs.Open(dir / "b.dat", OpenMode::kReadWrite)->WriteAt(0, "SECOND!!");
+    fs.Flush();
+    second = ReadFileBytes(dir / kJournalFileName);
+  }
+  // Both batches' entries, of one size, side by side behind the second
+  // one's header (the magic line and the batch number).
+  const size_t header = first.find('\n') + 1 + 8;
+  ASSERT_EQ(first.size(), second.size());
+  WriteFileBytes(dir / kJournalFileName, second + first.substr(header));
+  EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
+  EXPECT_EQ(ReadFileBytes(dir / "a.dat"), "FIRST!!!");  // committed: it stays
+  EXPECT_EQ(ReadFileBytes(dir / "b.dat"), "original");
 }
 
 TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
