@@ -4,6 +4,24 @@
 #include <cstring>
 
 namespace vardolin {
+namespace {
+
+// Where the text ends once its trailing spaces are cut. Fields are mostly
+// padding: eight bytes are compared at a time.
+size_t TrimmedEnd(std::string_view s) {
+  constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+  size_t end = s.size();
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + end - 8, 8);
+    if (word != kEightSpaces) break;
+    end -= 8;
+  }
+  while (end > 0 && s[end - 1] == ' ') --end;
+  return end;
+}
+
+}  // namespace
 
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width) {
   std::string out(width, ' ');
@@ -16,9 +34,7 @@ std::string DecodeText(std::string_view rec, size_t offset, size_t width) {
   // TrimRight(DecodeRawText(...)) without the padded copy: the blanks that
   // stand for bytes past the record are trimmed anyway.
   std::string_view text = offset < rec.size() ? rec.substr(offset, width) : std::string_view();
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
+  return std::string(text.substr(0, TrimmedEnd(text)));
 }
 
 void EncodeText(std::string* rec, size_t offset, size_t width,
@@ -30,11 +46,9 @@ void EncodeText(std::string* rec, size_t offset, size_t width,
   std::memset(p + n, ' ', width - n);
 }
 
-std::string TrimRight(std::string_view s) {
-  size_t end = s.size();
-  while (end > 0 && s[end - 1] == ' ') --end;
-  return std::string(s.substr(0, end));
-}
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+std::string_view TrimRightView(std::string_view s) { return s.substr(0, TrimmedEnd(s)); }
 
 std::string TrimLeft(std::string_view s) {
   size_t begin = 0;
@@ -42,7 +56,12 @@ std::string TrimLeft(std::string_view s) {
   return std::string(s.substr(begin));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+  s = s.substr(0, TrimmedEnd(s));
+  size_t begin = 0;
+  while (begin < s.size() && s[begin] == ' ') ++begin;
+  return std::string(s.substr(begin));
+}
 
 std::string ToUpper(std::string_view s) {
   std::string out(s);

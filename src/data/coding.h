@@ -29,6 +29,8 @@ void EncodeText(std::string* rec, size_t offset, size_t width,
                 std::string_view text);
 
 std::string TrimRight(std::string_view s);
+// TrimRight without a copy: a view of `s` up to its last non-blank.
+std::string_view TrimRightView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 // Both sides: the "trimmed" of the record descriptions.
 std::string Trim(std::string_view s);

@@ -1,13 +1,25 @@
 #include "platform/record_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/error.h"
 
 namespace vardolin {
+namespace {
+
+// Big enough that a walk through a file reads it a few dozen records at a
+// time, small enough that a fresh window after another handle's write
+// costs about what one record read through the file layer does.
+constexpr size_t kWindowBytes = 4096;
+
+}  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, const std::string& path,
                        size_t record_length, OpenMode mode)
     : file_(fs.Open(path, mode)),
       record_length_(record_length),
+      append_(mode == OpenMode::kAppend),
       buffer_(record_length, '\0') {}
 
 int64_t RecordFile::Count() {
@@ -28,9 +40,52 @@ void RecordFile::CheckRecordNumber(int64_t n) const {
 
 void RecordFile::Read(int64_t n) {
   CheckRecordNumber(n);
-  buffer_.assign(record_length_, '\0');
-  file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), buffer_.data(),
-                record_length_);
+  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
+  const std::optional<uint64_t> version = append_ ? std::nullopt : file_->Version();
+  if (!version.has_value()) {
+    buffer_.assign(record_length_, '\0');
+    file_->ReadAt(offset, buffer_.data(), record_length_);
+    return;
+  }
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  if (window_version_ != version || offset < window_start_ ||
+      (offset + static_cast<int64_t>(record_length_) > window_end && !window_to_end_))
+    LoadWindow(offset, *version);
+  // Bytes beyond the end of the file read as zero bytes.
+  const auto at = static_cast<size_t>(offset - window_start_);
+  const size_t have = at < window_.size() ? std::min(record_length_, window_.size() - at) : 0;
+  buffer_.assign(window_.data() + (have > 0 ? at : 0), have);
+  buffer_.resize(record_length_, '\0');
+}
+
+void RecordFile::LoadWindow(int64_t offset, uint64_t version) {
+  window_version_.reset();
+  const size_t records = std::max<size_t>(1, kWindowBytes / record_length_);
+  const auto span = static_cast<int64_t>(records * record_length_);
+  window_start_ = offset - offset % span;
+  window_.resize(static_cast<size_t>(span));
+  const size_t got = file_->ReadAt(window_start_, window_.data(), window_.size());
+  window_to_end_ = got < window_.size();
+  window_.resize(got);
+  window_version_ = version;
+}
+
+void RecordFile::Written(std::optional<uint64_t> before, int64_t offset,
+                         std::string_view data) {
+  if (!window_version_.has_value()) return;
+  const std::optional<uint64_t> after = file_->Version();
+  // A write that changed nothing (to a file removed while open) leaves the
+  // window as true as it was.
+  if (before == window_version_ && after == before) return;
+  const int64_t end = offset + static_cast<int64_t>(data.size());
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  if (before != window_version_ || !after.has_value() || offset < window_start_ ||
+      end > window_end) {
+    window_version_.reset();
+    return;
+  }
+  std::memcpy(window_.data() + (offset - window_start_), data.data(), data.size());
+  window_version_ = after;
 }
 
 std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
@@ -47,7 +102,10 @@ std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
 void RecordFile::Write(int64_t n) {
   CheckRecordNumber(n);
   buffer_.resize(record_length_, '\0');
-  file_->WriteAt((n - 1) * static_cast<int64_t>(record_length_), buffer_);
+  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
+  const std::optional<uint64_t> before = file_->Version();
+  file_->WriteAt(offset, buffer_);
+  Written(before, offset, buffer_);
 }
 
 void RecordFile::WriteRecords(int64_t n, std::string_view records) {
@@ -57,7 +115,10 @@ void RecordFile::WriteRecords(int64_t n, std::string_view records) {
   const int64_t last = n + static_cast<int64_t>(records.size() / record_length_) - 1;
   CheckRecordNumber(n);
   CheckRecordNumber(last);
-  file_->WriteAt((n - 1) * static_cast<int64_t>(record_length_), records);
+  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
+  const std::optional<uint64_t> before = file_->Version();
+  file_->WriteAt(offset, records);
+  Written(before, offset, records);
   buffer_.assign(records.substr(records.size() - record_length_));
 }
 

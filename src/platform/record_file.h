@@ -4,9 +4,16 @@
 // A file of fixed-length records numbered from 1, with its one record
 // buffer. Read fills the buffer, Write stores it; bytes that no field of the
 // caller's record covers stay whatever the buffer last held.
+//
+// Reads are served from a window of a few kilobytes of whole records, read
+// in one go and kept while the file's content version (File::Version) is
+// the one it was read at: this handle's own writes keep it up to date, any
+// other change of the file makes the next read take a fresh window. A file
+// without versions is read record by record.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -47,10 +54,23 @@ class RecordFile {
 
  private:
   void CheckRecordNumber(int64_t n) const;
+  // Reads the window that holds the byte at `offset`.
+  void LoadWindow(int64_t offset, uint64_t version);
+  // After `data` was written at `offset` through this handle, the file's
+  // version having been `before`.
+  void Written(std::optional<uint64_t> before, int64_t offset, std::string_view data);
 
   std::unique_ptr<File> file_;
   size_t record_length_;
+  // Appending writes land at the end, wherever the caller asks.
+  bool append_;
   std::string buffer_;
+  // Bytes from window_start_ on as the file held them at window_version_
+  // (none: no window); short where the file ended.
+  std::string window_;
+  int64_t window_start_ = 0;
+  bool window_to_end_ = false;
+  std::optional<uint64_t> window_version_;
 };
 
 // A text file written by appending whole lines, each ended by CR LF.

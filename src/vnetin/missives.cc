@@ -25,11 +25,7 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
     *to_user = kToEveryPlayer;
     return true;
   }
-  int16_t found = 0;
-  for (int n = 1; n <= run.UserCount && static_cast<size_t>(n) <= run.user_ids.size(); ++n) {
-    const UserIdentity& id = run.user_ids[n - 1];
-    if (id.Handle == recipient || id.PlainHandle == recipient) found = static_cast<int16_t>(n);
-  }
+  const int16_t found = LastUserWithHandle(run, recipient);
   // Every record was compared: the buffer holds the last one.
   if (run.UserCount > 0) run.users->Read(run.UserCount);
   *to_user = found;

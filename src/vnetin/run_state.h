@@ -7,8 +7,11 @@
 // and group being read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/config_record.h"
@@ -39,6 +42,13 @@ struct UserIdentity {
   std::string PlainHandle;  // Handle without its colour codes
   char UserStatus = ' ';
 };
+
+// Record numbers of users, ascending, by a text of theirs.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+using UsersByText = std::unordered_map<std::string, std::vector<int16_t>, TextHash, std::equal_to<>>;
 
 struct VnetinRun {
   explicit VnetinRun(Platform& p)
@@ -79,6 +89,16 @@ struct VnetinRun {
   int16_t UserCount = 0;
   // user_ids[n - 1] is user record n as last read or written.
   std::vector<UserIdentity> user_ids;
+  // The look-ups' index of user_ids, by user name and by handle (as
+  // stored and without its colour codes); made afresh when first needed
+  // after user_ids changed.
+  UsersByText users_by_name;
+  UsersByText users_by_handle;
+  bool users_indexed = false;
+  // The user record last decoded, and the bytes it was decoded from: the
+  // same bytes read again are not decoded again.
+  std::string decoded_user_bytes;
+  UserRecord decoded_user;
   int16_t IndexCount = 0;
   int16_t TransitCount = 0;
 

@@ -2,6 +2,7 @@
 // and the user record in hand, reply addressing and appending to the local
 // transit file.
 
+#include <algorithm>
 #include <limits>
 
 #include "data/coding.h"
@@ -27,16 +28,28 @@ void Status(VnetinRun& run, std::string_view text) {
 
 void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u) {
   if (n < 1) return;
-  if (static_cast<size_t>(n) > run.user_ids.size()) run.user_ids.resize(n);
-  std::string handle = TrimRight(u.Handle);
-  std::string plain = StripCodes(handle);
-  run.user_ids[n - 1] = {TrimRight(u.UserName), std::move(handle), std::move(plain), u.UserStatus};
+  if (static_cast<size_t>(n) > run.user_ids.size()) {
+    run.user_ids.resize(n);
+    run.users_indexed = false;
+  }
+  UserIdentity& id = run.user_ids[n - 1];
+  const std::string_view name = TrimRightView(u.UserName);
+  const std::string_view handle = TrimRightView(u.Handle);
+  // Most records are read or saved again as they were: the index stands.
+  if (id.UserName == name && id.Handle == handle && id.UserStatus == u.UserStatus) return;
+  id = {std::string(name), std::string(handle), StripCodes(handle), u.UserStatus};
+  run.users_indexed = false;
 }
 
 void GetUserrec(VnetinRun& run) {
   run.CurrentModule = "GetUserrec";
   run.users->Read(run.UserRec);
-  run.User = UserRecord::Decode(run.users->buffer());
+  const std::string& rec = run.users->buffer();
+  if (rec != run.decoded_user_bytes) {
+    run.decoded_user = UserRecord::Decode(rec);
+    run.decoded_user_bytes = rec;
+  }
+  run.User = run.decoded_user;
   NoteUserRecord(run, run.UserRec, run.User);
 }
 
@@ -49,18 +62,43 @@ void SaveGameUser(VnetinRun& run) {
 
 namespace {
 
+// The record numbers of the users whose `text` is `key`, ascending; none
+// when there are none.
+const std::vector<int16_t>* UsersWith(VnetinRun& run, UsersByText VnetinRun::*index,
+                                      std::string_view key) {
+  if (!run.users_indexed) {
+    run.users_by_name.clear();
+    run.users_by_handle.clear();
+    for (size_t i = 0; i < run.user_ids.size(); ++i) {
+      const auto n = static_cast<int16_t>(i + 1);
+      const UserIdentity& id = run.user_ids[i];
+      run.users_by_name[id.UserName].push_back(n);
+      run.users_by_handle[id.Handle].push_back(n);
+      if (id.PlainHandle != id.Handle) run.users_by_handle[id.PlainHandle].push_back(n);
+    }
+    run.users_indexed = true;
+  }
+  const UsersByText& map = run.*index;
+  const auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+// Users 1..UserCount that the look-ups know.
+int LookedUpUsers(const VnetinRun& run) {
+  return std::min<int>(run.UserCount, static_cast<int>(run.user_ids.size()));
+}
+
 // Looks users 1..UserCount up in record order, skipping deleted ones; the
-// first for which `match` holds becomes the current user. The buffer ends
-// holding the last record examined (the match, else the last user), as a
-// scan through the file would leave it.
-template <typename Match>
-void ScanUsers(VnetinRun& run, Match match) {
+// first of `candidates` becomes the current user. The buffer ends holding
+// the last record examined (the match, else the last user), as a scan
+// through the file would leave it.
+void ScanUsers(VnetinRun& run, const std::vector<int16_t>* candidates) {
   int16_t found = 0;
-  for (int n = 1; n <= run.UserCount && static_cast<size_t>(n) <= run.user_ids.size(); ++n) {
-    const UserIdentity& id = run.user_ids[n - 1];
-    if (id.UserStatus == UserRecord::kStatusDeleted) continue;
-    if (match(id)) {
-      found = static_cast<int16_t>(n);
+  if (candidates != nullptr) {
+    for (const int16_t n : *candidates) {
+      if (n > LookedUpUsers(run)) break;
+      if (run.user_ids[n - 1].UserStatus == UserRecord::kStatusDeleted) continue;
+      found = n;
       break;
     }
   }
@@ -77,6 +115,7 @@ void ScanUsers(VnetinRun& run, Match match) {
 
 void LoadUserIdentities(VnetinRun& run) {
   run.user_ids.clear();
+  run.users_indexed = false;
   for (int n = 1; n <= run.UserCount; ++n) {
     run.users->Read(n);
     NoteUserRecord(run, static_cast<int16_t>(n), UserRecord::Decode(run.users->buffer()));
@@ -85,16 +124,21 @@ void LoadUserIdentities(VnetinRun& run) {
 
 void FindUser(VnetinRun& run) {
   run.CurrentModule = "FindUser";
-  const std::string name = run.GroupHeader.Text1;  // trimmed when decoded
-  ScanUsers(run, [&](const UserIdentity& u) { return u.UserName == name; });
+  // Text1 is trimmed when decoded.
+  ScanUsers(run, UsersWith(run, &VnetinRun::users_by_name, run.GroupHeader.Text1));
 }
 
 void FindUserByHandle(VnetinRun& run, std::string_view handle) {
   run.CurrentModule = "FindUserByHandle";
-  const std::string wanted = TrimRight(handle);
-  ScanUsers(run, [&](const UserIdentity& u) {
-    return u.Handle == wanted || u.PlainHandle == wanted;
-  });
+  ScanUsers(run, UsersWith(run, &VnetinRun::users_by_handle, TrimRightView(handle)));
+}
+
+int16_t LastUserWithHandle(VnetinRun& run, std::string_view handle) {
+  const std::vector<int16_t>* candidates = UsersWith(run, &VnetinRun::users_by_handle, handle);
+  if (candidates == nullptr) return 0;
+  for (auto it = candidates->rbegin(); it != candidates->rend(); ++it)
+    if (*it <= LookedUpUsers(run)) return *it;
+  return 0;
 }
 
 void SetReturnAddress(VnetinRun& run, TransitHeader* header) {

@@ -138,6 +138,9 @@ void AppendTextLines(VnetinRun& run, const std::string& path,
 void Status(VnetinRun& run, std::string_view text);
 void FindUser(VnetinRun& run);
 void FindUserByHandle(VnetinRun& run, std::string_view handle);
+// The last of users 1..UserCount whose handle, as stored or without its
+// colour codes, is `handle` (deleted ones too); 0 for none.
+int16_t LastUserWithHandle(VnetinRun& run, std::string_view handle);
 void GetUserrec(VnetinRun& run);
 // Reads every user record once, for the look-ups.
 void LoadUserIdentities(VnetinRun& run);

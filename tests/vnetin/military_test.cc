@@ -415,6 +415,40 @@ TEST_F(Military, CastleConstructionBuildsAFreshAgentRecord) {
   EXPECT_EQ(g[1].records[0], location);
 }
 
+// The look-ups of a run follow the user file as the run changes it: a
+// castle built by one group is the agent of the player's next group and
+// the one a missive to its handle reaches.
+TEST_F(Military, ACastleBuiltInARunIsFoundByItsLaterGroups) {
+  PutUsers({Player("Ann Local", "Ann")});
+  std::string order = Record(4);
+  EncodeInt32(&order, 2, 123456);
+  EncodeText(&order, 6, 10, "MyPass");
+  EncodeText(&order, 16, 20, "^GCarl");
+  EncodeChar(&order, 36, 'F');
+  std::string missive = Record(9);
+  EncodeText(&missive, 6, 20, "Carl");
+  EncodeInt16(&missive, 42, 1);
+  EncodeInt16(&missive, 44, 1);
+  EncodeText(&missive, 48, 20, "Ann");
+  const std::string line = Record(10, std::string(4, '\0') + "Welcome, neighbour.");
+  const TransitHeader carl = GroupFromB("Carl Builder", "Carl at home", 'F');
+  const std::string packet = HeaderRecord(OutboundFileHeader(kB, kA, "01", kToday, kNowClock)) +
+                             HeaderRecord(carl) + order + HeaderRecord(carl) +
+                             Order(5, {{6, 0}, {8, 2}}) + HeaderRecord(GroupFromB("Ann B", "Ann B")) +
+                             missive + line;
+  WriteFileBytes(net_.A("data/Vtransit.dat"), empty_transit_);
+  WriteFileBytes(net_.A("inbound/vn003001.01a"), packet);
+  const RunResult r = net_.RunA({{"VARDOLIN_NOPAUSE", "1"}});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+
+  ASSERT_EQ(net_.User(2).UserName, "Carl Builder");
+  EXPECT_EQ(LetterCodes(Replies(net_)), (std::vector<int>{36, 3}));
+  const std::vector<Message> m = net_.Messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].header.ToUser, 2);
+  EXPECT_EQ(m[0].lines, std::vector<std::string>{"Welcome, neighbour."});
+}
+
 TEST_F(Military, CastleConstructionRefusals) {
   struct Case {
     const char* what;

@@ -337,7 +337,7 @@ class FailingFile : public File {
   explicit FailingFile(std::unique_ptr<File> f) : f_(std::move(f)) {}
   int64_t Size() override { return f_->Size(); }
   size_t ReadAt(int64_t offset, char* buf, size_t n) override {
-    if (offset >= static_cast<int64_t>(kTransitRecordSize))
+    if (offset + static_cast<int64_t>(n) > static_cast<int64_t>(kTransitRecordSize))
       throw FatalError(kErrDeviceIo, "injected read failure");
     return f_->ReadAt(offset, buf, n);
   }

@@ -1,0 +1,151 @@
+#include "platform/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/journal.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace vardolin {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+constexpr size_t kLength = 100;
+// Several windows' worth of records, the last one cut short.
+constexpr int64_t kRecords = 130;
+
+std::string Record(char c) { return std::string(kLength, c); }
+
+std::string Seed() {
+  std::string bytes;
+  for (int64_t n = 1; n <= kRecords; ++n) bytes += Record(static_cast<char>('A' + n % 26));
+  bytes.resize(bytes.size() - 30);
+  return bytes;
+}
+
+// Record n as a direct read of `bytes` gives it: zero bytes past the end.
+std::string RecordOf(const std::string& bytes, int64_t n) {
+  const auto at = static_cast<size_t>(n - 1) * kLength;
+  std::string rec = at < bytes.size() ? bytes.substr(at, kLength) : std::string();
+  rec.resize(kLength, '\0');
+  return rec;
+}
+
+// Whatever changes the file, and through whichever handle, a read through
+// the record buffer gives the record as the file holds it then. Before each
+// step the reader reads every record, the first last, so that it holds the
+// window of the first records, which the step must keep true or drop.
+void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
+  std::string model = Seed();
+  WriteFileBytes(path, model);
+  RecordFile reader(fs, path, kLength);
+  RecordFile writer(fs, path, kLength);
+  std::unique_ptr<File> raw = fs.Open(path, OpenMode::kReadWrite);
+  std::unique_ptr<File> log = fs.Open(path, OpenMode::kAppend);
+  auto put = [&](int64_t offset, const std::string& data) {
+    const auto at = static_cast<size_t>(offset);
+    if (model.size() < at + data.size()) model.resize(at + data.size(), '\0');
+    model.replace(at, data.size(), data);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"own write", [&] { reader.buffer() = Record('a'); reader.Write(2); put(100, Record('a')); }},
+      {"own records inside the window",
+       [&] {
+         const std::string recs = Record('h') + Record('i');
+         reader.WriteRecords(5, recs);
+         put(400, recs);
+       }},
+      {"own write in a later window",
+       [&] { reader.buffer() = Record('b'); reader.Write(60); put(5900, Record('b')); }},
+      {"own records across windows",
+       [&] {
+         const std::string recs = Record('c') + Record('d') + Record('e');
+         reader.WriteRecords(40, recs);
+         put(3900, recs);
+       }},
+      {"another record file", [&] { writer.buffer() = Record('f'); writer.Write(3); put(200, Record('f')); }},
+      {"a raw write inside a record", [&] { raw->WriteAt(4150, "xyz"); put(4150, "xyz"); }},
+      {"own write past the end",
+       [&] { reader.buffer() = Record('g'); reader.Write(kRecords + 2); put((kRecords + 1) * 100, Record('g')); }},
+      {"an append", [&] { log->WriteAt(0, "++"); put(static_cast<int64_t>(model.size()), "++"); }},
+      {"truncated inside a record", [&] { raw->Truncate(1234); model.resize(1234); }},
+      {"grown by truncation", [&] { raw->Truncate(1500); model.resize(1500, '\0'); }},
+  };
+  for (const Step& s : steps) {
+    for (int64_t n = kRecords + 3; n >= 1; --n) reader.Read(n);
+    s.act();
+    for (int64_t n = 1; n <= kRecords + 3; ++n) {
+      reader.Read(n);
+      ASSERT_EQ(reader.buffer(), RecordOf(model, n)) << s.what << ", record " << n;
+    }
+  }
+  fs.Commit();
+  EXPECT_EQ(ReadFileBytes(path), model);
+}
+
+TEST(RecordFileTest, ReadsFollowEveryChangeOfTheFile) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  {
+    SCOPED_TRACE("straight to the files");
+    CheckReadsFollowChanges(*posix, dir / "posix.dat");
+  }
+  {
+    SCOPED_TRACE("through the journal");
+    JournaledFileSystem journal(*posix, dir / ".journal", 0);
+    CheckReadsFollowChanges(journal, dir / "journal.dat");
+  }
+}
+
+// A rollback gives the file its committed bytes back; a reader holding a
+// window of the undone bytes reads the committed ones.
+TEST(RecordFileTest, ReadsAfterARollbackSeeTheCommittedBytes) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  const std::string path = dir / "r.dat";
+  const std::string seed = Seed();
+  WriteFileBytes(path, seed);
+  JournaledFileSystem journal(*posix, dir / ".journal", 0);
+  RecordFile reader(journal, path, kLength);
+  reader.buffer() = Record('z');
+  reader.Write(5);
+  journal.Flush();  // the bytes reach the file, journaled
+  reader.Read(5);
+  EXPECT_EQ(reader.buffer(), Record('z'));
+  journal.Rollback();
+  for (int64_t n : {5, 6, 4}) {
+    reader.Read(n);
+    EXPECT_EQ(reader.buffer(), RecordOf(seed, n)) << n;
+  }
+}
+
+// Writes to a file removed while open go nowhere: reads go on giving what
+// the file held.
+TEST(RecordFileTest, AWriteToARemovedFileChangesNoRead) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
+  const std::string path = dir / "r.dat";
+  const std::string seed = Seed();
+  WriteFileBytes(path, seed);
+  JournaledFileSystem journal(*posix, dir / ".journal", 0);
+  RecordFile reader(journal, path, kLength);
+  reader.Read(2);
+  journal.Remove(path);
+  reader.buffer() = Record('z');
+  reader.Write(2);
+  reader.Read(2);
+  EXPECT_EQ(reader.buffer(), RecordOf(seed, 2));
+}
+
+}  // namespace
+}  // namespace vardolin
