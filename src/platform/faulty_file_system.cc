@@ -24,7 +24,10 @@ class FaultyFile : public File {
     fs_.Step("truncate " + base_->path(), false);
     base_->Truncate(size);
   }
-  void Sync() override { base_->Sync(); }
+  void Sync() override {
+    fs_.Step("sync " + base_->path(), false);
+    base_->Sync();
+  }
   const std::string& path() const override { return base_->path(); }
   std::optional<uint64_t> Version() override { return base_->Version(); }
 
@@ -52,6 +55,11 @@ std::unique_ptr<File> FaultyFileSystem::Open(const std::string& path, OpenMode m
 void FaultyFileSystem::Remove(const std::string& path) {
   Step("delete " + path, false);
   base_.Remove(path);
+}
+
+void FaultyFileSystem::SyncDirectory(const std::string& path) {
+  Step("sync directory " + path, false);
+  base_.SyncDirectory(path);
 }
 
 void FaultyFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -2,10 +2,11 @@
 #define VARDOLIN_PLATFORM_FAULTY_FILE_SYSTEM_H_
 
 // Fault injection beneath the file seam, for tests: counts the operations
-// that can fail on a real disk (open, write, truncate, rename, remove) and
-// makes the Nth one fail with an error number, or stops the program there
-// (a write is then cut in half first, as a kill in the middle of it
-// leaves it).
+// that can fail on a real disk (open, write, truncate, rename, remove, and
+// the forcing of a file or a directory to the disk) and makes the Nth one
+// fail with an error number, or stops the program there (a write is then
+// cut in half first, as a kill in the middle of it leaves it). SyncAll
+// forces one file or directory after another, each an operation.
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,8 @@ class FaultyFileSystem : public FileSystem {
     stop_ = std::move(stop);
   }
   // Every operation whose description ("write PATH", "open PATH",
-  // "rename FROM to TO", "truncate PATH", "delete PATH") contains `part`
+  // "rename FROM to TO", "truncate PATH", "delete PATH", "sync PATH",
+  // "sync directory PATH") contains `part`
   // fails with errno `err`: a disk that stays full.
   void FailEvery(std::string part, int err) {
     fail_every_ = std::move(part);
@@ -55,7 +57,7 @@ class FaultyFileSystem : public FileSystem {
   void MakeDirectory(const std::string& path) override { base_.MakeDirectory(path); }
   std::string Resolve(const std::string& path) override { return base_.Resolve(path); }
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  void SyncDirectory(const std::string& path) override { base_.SyncDirectory(path); }
+  void SyncDirectory(const std::string& path) override;
 
   // One operation on `what`: true when it is the one to cut short (the
   // caller then writes part of it and calls Stop).
