@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -82,6 +83,11 @@ bool SmartTerminal() {
   return no_color == nullptr || *no_color == '\0';
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 int ScreenRows() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
@@ -123,8 +129,14 @@ class TerminalConsole : public Console {
   }
 
   void Print(std::string_view cp437) override {
-    std::string text = Cp437ToUtf8(cp437);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // Most texts are plain ASCII, the same bytes in UTF-8. One thread
+    // writes the screen: no lock per piece.
+    if (IsAscii(cp437)) {
+      fwrite_unlocked(cp437.data(), 1, cp437.size(), stdout);
+    } else {
+      const std::string text = Cp437ToUtf8(cp437);
+      fwrite_unlocked(text.data(), 1, text.size(), stdout);
+    }
     size_t nl = cp437.rfind('\n');
     column_ = nl == std::string_view::npos ? column_ + static_cast<int>(cp437.size())
                                            : static_cast<int>(cp437.size() - nl - 1);
