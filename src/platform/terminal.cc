@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -83,11 +82,6 @@ bool SmartTerminal() {
   return no_color == nullptr || *no_color == '\0';
 }
 
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 int ScreenRows() {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
@@ -137,15 +131,16 @@ class TerminalConsole : public Console {
       const std::string text = Cp437ToUtf8(cp437);
       fwrite_unlocked(text.data(), 1, text.size(), stdout);
     }
-    size_t nl = cp437.rfind('\n');
-    column_ = nl == std::string_view::npos ? column_ + static_cast<int>(cp437.size())
-                                           : static_cast<int>(cp437.size() - nl - 1);
+    const void* nl = cp437.empty() ? nullptr : memrchr(cp437.data(), '\n', cp437.size());
+    column_ = nl == nullptr ? column_ + static_cast<int>(cp437.size())
+                            : static_cast<int>(cp437.data() + cp437.size() -
+                                               static_cast<const char*>(nl) - 1);
   }
 
   void NewLine() override {
     // A background colour must not bleed into the rest of the row.
     if (escapes_) std::fputs("\x1b[K", stdout);
-    std::fputc('\n', stdout);
+    fputc_unlocked('\n', stdout);
     column_ = 0;
   }
 
