@@ -54,8 +54,9 @@ void RecordFile::Read(int64_t n) {
   // Bytes beyond the end of the file read as zero bytes.
   const auto at = static_cast<size_t>(offset - window_start_);
   const size_t have = at < window_.size() ? std::min(record_length_, window_.size() - at) : 0;
-  buffer_.assign(window_.data() + (have > 0 ? at : 0), have);
-  buffer_.resize(record_length_, '\0');
+  buffer_.resize(record_length_);
+  if (have > 0) std::memcpy(buffer_.data(), window_.data() + at, have);
+  if (have < record_length_) std::memset(buffer_.data() + have, 0, record_length_ - have);
 }
 
 void RecordFile::LoadWindow(int64_t offset, uint64_t version) {
