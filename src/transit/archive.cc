@@ -288,6 +288,7 @@ UnpackResult UnpackPacket(FileSystem& fs, ProcessRunner& runner,
 
 CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
                               const std::string& path, ArchiveType type,
+                              const std::string& work_dir,
                               const BeforeRun& before_run) {
   CompressResult result;
   const SplitPath p = Split(path);
@@ -300,48 +301,57 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
     result.message = "the name " + p.name + " cannot be given to an archiver";
     return result;
   }
-  const std::string work = p.Join(TempName(p.name));
-  const std::vector<std::string> argv = CompressCommand(
-      type, ToolPath(fs, p.dir) + "/" + TempName(p.name), ToolPath(fs, path));
+  // The archivers write temporary files of their own beside the archive:
+  // in a directory of this program's own, where one a kill left is
+  // removed with the rest, never among the packets.
+  const SplitPath w{work_dir, ""};
+  const std::string work = w.Join(p.name);
+  const std::vector<std::string> argv =
+      CompressCommand(type, ToolPath(fs, work), ToolPath(fs, path));
   if (!runner.Available(argv[0])) {
     result.message = "no program to make " + label + " archives (" + argv[0] +
                      " is not installed)";
     return result;
   }
-  // Only this program makes "~" names; one left by a killed run would be
-  // added to rather than replaced.
-  if (fs.Exists(work)) fs.Remove(work);
-  const std::string packet = ReadWholeFile(fs, path);
-  if (before_run) before_run(argv);
-  fs.Flush();
-  const int status = runner.Run(argv);
-  result.command = argv;
+  fs.MakeDirectory(work_dir);
+  ClearDirectory(fs, work_dir);
   std::string fault;
-  if (status != 0) {
-    fault = argv[0] + " failed (exit status " + std::to_string(status) + ")";
-  } else {
-    const std::string archive = ReadWholeFile(fs, work);
-    const ArchiveContents c =
-        DetectArchive(archive) == type
-            ? ReadArchiveContents(archive, type, p.name, kMaxPacketBytes)
-            : ArchiveContents{"no " + label + " archive was made", {}, false, {}, false};
-    const bool whole =
-        c.error.empty() && c.entries.size() == 1 && c.entries[0].regular &&
-        EqualsIgnoreCase(c.entries[0].name, p.name) &&
-        c.entries[0].size == static_cast<int64_t>(packet.size()) &&
-        (type == ArchiveType::kArj ? c.entries[0].crc == Crc32(packet)
-                                   : c.extracted && c.data == packet);
-    if (!c.error.empty())
-      fault = c.error;
-    else if (!whole)
-      fault = "the archive " + argv[0] + " made does not hold the packet whole";
+  std::string archive;
+  try {
+    const std::string packet = ReadWholeFile(fs, path);
+    if (before_run) before_run(argv);
+    fs.Flush();
+    const int status = runner.Run(argv);
+    result.command = argv;
+    if (status != 0) {
+      fault = argv[0] + " failed (exit status " + std::to_string(status) + ")";
+    } else {
+      archive = fs.Exists(work) ? ReadWholeFile(fs, work) : "";
+      const ArchiveContents c =
+          DetectArchive(archive) == type
+              ? ReadArchiveContents(archive, type, p.name, kMaxPacketBytes)
+              : ArchiveContents{"no " + label + " archive was made", {}, false, {}, false};
+      const bool whole =
+          c.error.empty() && c.entries.size() == 1 && c.entries[0].regular &&
+          EqualsIgnoreCase(c.entries[0].name, p.name) &&
+          c.entries[0].size == static_cast<int64_t>(packet.size()) &&
+          (type == ArchiveType::kArj ? c.entries[0].crc == Crc32(packet)
+                                     : c.extracted && c.data == packet);
+      if (!c.error.empty())
+        fault = c.error;
+      else if (!whole)
+        fault = "the archive " + argv[0] + " made does not hold the packet whole";
+    }
+  } catch (...) {
+    ClearDirectory(fs, work_dir);
+    throw;
   }
+  ClearDirectory(fs, work_dir);
   if (!fault.empty()) {
-    if (fs.Exists(work)) fs.Remove(work);
     result.message = fault + "; the packet stays as it is";
     return result;
   }
-  fs.Rename(work, path);
+  ReplaceFile(fs, p, path, archive);
   result.ok = true;
   return result;
 }

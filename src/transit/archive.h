@@ -107,12 +107,15 @@ struct CompressResult {
   std::string message;  // why not, when !ok
 };
 
-// Compresses the outbound packet at `path` and renames the archive over
-// it, once it is seen to hold the packet whole. When the archiver fails (no
-// program, a non-zero exit status, no archive or a wrong one) the packet is
-// left as it was and the partial archive removed.
+// Compresses the outbound packet at `path`: the archiver makes the archive
+// in `work_dir` (created when missing; every file in it is removed before
+// and after, so what a killed archiver left there goes too), and once it
+// is seen to hold the packet whole the archive takes the packet's place
+// by a rename. When the archiver fails (no program, a non-zero exit
+// status, no archive or a wrong one) the packet is left as it was.
 CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
                               const std::string& path, ArchiveType type,
+                              const std::string& work_dir,
                               const BeforeRun& before_run = {});
 
 // An earlier run killed while it unpacked left the archive under its work

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <filesystem>
 
 #include <memory>
 #include <ostream>
@@ -119,7 +122,7 @@ class RealArchiveTest : public ::testing::TestWithParam<ArchiveType> {
   void MakeArchive(const std::string& stored, const std::string& bytes,
                    const std::string& name) {
     WriteFileBytes(dir_ / stored, bytes);
-    CompressResult c = CompressPacket(*fs_, *runner_, dir_ / stored, GetParam());
+    CompressResult c = CompressPacket(*fs_, *runner_, dir_ / stored, GetParam(), work_.path());
     ASSERT_TRUE(c.ok) << c.message;
     if (stored != name) fs_->Rename(dir_ / stored, dir_ / ("x" + name));
     if (stored != name) fs_->Rename(dir_ / ("x" + name), dir_ / name);
@@ -140,14 +143,15 @@ TEST_P(RealArchiveTest, RoundTrip) {
   WriteFileBytes(path, packet);
   std::vector<std::string> seen;
   CompressResult c = CompressPacket(
-      *fs_, *runner_, path, GetParam(),
+      *fs_, *runner_, path, GetParam(), work_.path(),
       [&](const std::vector<std::string>& argv) { seen = argv; });
   ASSERT_TRUE(c.ok) << c.message;
   EXPECT_EQ(seen, c.command);
   // The archive replaces the packet by a rename: a kill at any moment
   // leaves one of the two whole.
-  EXPECT_EQ(fs_->removed, std::vector<std::string>{});
+  EXPECT_EQ(std::count(fs_->removed.begin(), fs_->removed.end(), path), 0);
   EXPECT_EQ(ListDir(dir_.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_TRUE(ListDir(work_.path()).empty());
   EXPECT_EQ(DetectArchiveFile(*fs_, path), GetParam());
 
   UnpackResult u = Unpack("VN001012.01C");
@@ -219,7 +223,7 @@ TEST_P(RealArchiveTest, ForeignFileOfTheWorkNameIsKept) {
   const std::string other =
       dir_ / ("VN001012." + std::string(ArchiveExtension(GetParam())));
   WriteFileBytes(other, "not an archive");
-  ASSERT_TRUE(CompressPacket(*fs_, *runner_, path, GetParam()).ok);
+  ASSERT_TRUE(CompressPacket(*fs_, *runner_, path, GetParam(), work_.path()).ok);
   EXPECT_EQ(ReadFileBytes(other), "not an archive");
   EXPECT_TRUE(Unpack("VN001012.01C").valid());
 }
@@ -240,6 +244,10 @@ class FakeRunner : public ProcessRunner {
     if (throws) throw FatalError(kErrDiskFull, "disk full");
     if (!output.empty()) WriteFileBytes(argv[argv.size() - 2], output);
     if (!extracted.empty()) WriteFileBytes(argv[argv.size() - 2] + argv.back(), extracted);
+    if (!own_file.empty()) {
+      const std::string& archive = argv[argv.size() - 2];
+      WriteFileBytes(archive.substr(0, archive.rfind('/') + 1) + own_file, "temporary");
+    }
     return status;
   }
   bool Available(const std::string&) override { return installed; }
@@ -248,11 +256,35 @@ class FakeRunner : public ProcessRunner {
   int status = 0;
   std::string output;
   std::string extracted;  // what an extraction leaves as the member
+  std::string own_file;   // a file of its own beside the archive, left there
   bool throws = false;
 };
 
+// Archivers write temporary files of their own beside the archive they
+// make, and one that is killed leaves them there: they land in the work
+// directory, never among the packets, and the next compression removes
+// what an earlier one left.
+TEST(ArchiveTest, ArchiverLeftoversStayInTheWorkDirectory) {
+  TempDir dir;
+  TempDir work;
+  auto fs = NewPosixFileSystem();
+  const std::string path = dir / "VN001012.01C";
+  WriteFileBytes(path, PacketBytes());
+  WriteFileBytes(work / "zi4Xb21Q", "an earlier archiver's temporary file");
+  WriteFileBytes(work / "VN001012.01C", "PK\x03\x04 half an earlier archive");
+  FakeRunner runner;
+  runner.output = ZipOf({{"VN001012.01C", PacketBytes()}});
+  runner.own_file = "ziQ7c02L";
+  const CompressResult c = CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path());
+  EXPECT_TRUE(c.ok) << c.message;
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
+  EXPECT_EQ(ReadFileBytes(path), runner.output);
+  EXPECT_TRUE(ListDir(work.path()).empty());
+}
+
 TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
   TempDir dir;
+  TempDir work;
   auto fs = NewPosixFileSystem();
   const std::string path = dir / "VN001012.01C";
   WriteFileBytes(path, PacketBytes());
@@ -278,16 +310,17 @@ TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
     runner.installed = c.installed;
     runner.status = c.status;
     runner.output = c.output;
-    CompressResult r = CompressPacket(*fs, runner, path, ArchiveType::kZip);
+    CompressResult r = CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path());
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.message.empty()) << c.what;
     EXPECT_EQ(runner.runs.size(), c.installed ? 1u : 0u) << c.what;
     EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"}) << c.what;
     EXPECT_EQ(ReadFileBytes(path), PacketBytes()) << c.what;
+    EXPECT_TRUE(ListDir(work.path()).empty()) << c.what;
   }
   FakeRunner runner;
   runner.output = whole;
-  EXPECT_TRUE(CompressPacket(*fs, runner, path, ArchiveType::kZip).ok);
+  EXPECT_TRUE(CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path()).ok);
   EXPECT_EQ(ReadFileBytes(path), whole);
 }
 
@@ -350,7 +383,7 @@ TEST(ArchiveTest, ArjFailuresLeaveTheArchive) {
   auto fs = NewPosixFileSystem();
   const std::string path = dir / "VN001012.01C";
   WriteFileBytes(path, PacketBytes());
-  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj).ok);
+  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj, work / "w").ok);
   const std::string archive = ReadFileBytes(path);
   struct Case {
     const char* what;
@@ -408,6 +441,7 @@ TEST(ArchiveTest, TemporaryFileOfAKilledRunIsNoObstacle) {
   auto real = NewPosixProcessRunner();
   if (!real->Available("zip")) GTEST_SKIP() << "zip not installed";
   TempDir dir;
+  TempDir work;
   auto fs = NewPosixFileSystem();
   const std::string path = dir / "VN001012.01C";
   const std::string leftover = dir / "~VN001012.01C";
@@ -416,16 +450,16 @@ TEST(ArchiveTest, TemporaryFileOfAKilledRunIsNoObstacle) {
   WriteFileBytes(path, ZipOf({{"VN001012.01C", packet}}));
   WriteFileBytes(leftover, "PK\x03\x04 half an archive, longer than the packet" + packet);
   FakeRunner runner;
-  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w").status,
+  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, work.path()).status,
             UnpackStatus::kUnpacked);
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), packet);
 
   WriteFileBytes(leftover, "PK\x03\x04 half an archive");
-  const CompressResult c = CompressPacket(*fs, *real, path, ArchiveType::kZip);
+  const CompressResult c = CompressPacket(*fs, *real, path, ArchiveType::kZip, work.path());
   EXPECT_TRUE(c.ok) << c.message;
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
-  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, dir / "w").status,
+  EXPECT_EQ(UnpackPacket(*fs, runner, path, "01", NetIdMatch::kExact, work.path()).status,
             UnpackStatus::kUnpacked);
   EXPECT_EQ(ReadFileBytes(path), packet);
 }
@@ -440,7 +474,7 @@ TEST(ArchiveTest, ArjMemberMustBeWhatTheHeaderSays) {
   const std::string path = dir / "VN001012.01C";
   const std::string packet = PacketBytes();
   WriteFileBytes(path, packet);
-  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj).ok);
+  ASSERT_TRUE(CompressPacket(*fs, *real, path, ArchiveType::kArj, dir / "w").ok);
   const std::string archive = ReadFileBytes(path);
   std::string other = packet;
   other[100] ^= 1;
@@ -565,11 +599,14 @@ TEST(ArchiveTest, CommandPathsAreQualified) {
   auto fs = NewPosixFileSystem();
   WriteFileBytes(dir / "VN001012.01C", PacketBytes());
   FakeRunner runner;
-  CompressPacket(*fs, runner, "VN001012.01C", ArchiveType::kArj);  // cwd
-  CompressPacket(*fs, runner, dir / "VN001012.01C", ArchiveType::kZip);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  CompressPacket(*fs, runner, "VN001012.01C", ArchiveType::kArj, "w");
+  std::filesystem::current_path(cwd);
+  CompressPacket(*fs, runner, dir / "VN001012.01C", ArchiveType::kZip, dir / "w");
   ASSERT_EQ(runner.runs.size(), 2u);
   EXPECT_EQ(runner.runs[0].back(), "./VN001012.01C");
-  EXPECT_EQ(runner.runs[0][runner.runs[0].size() - 2], "./~VN001012.01C");
+  EXPECT_EQ(runner.runs[0][runner.runs[0].size() - 2], "./w/VN001012.01C");
   EXPECT_EQ(runner.runs[1].back(), dir / "VN001012.01C");
   EXPECT_EQ(CommandText({"arj", "e", "x"}), "arj e x");
 }

@@ -14,6 +14,9 @@
 namespace vardolin::vmnt {
 namespace {
 
+constexpr size_t kToUserField = 4;
+constexpr size_t kStatusField = 41;
+
 // Recipient and status of every header, read at the first removal, so that
 // each removal scans memory rather than the file.
 struct HeaderMarks {
@@ -25,11 +28,15 @@ struct HeaderMarks {
 void Load(VmntRun& run, HeaderMarks& marks) {
   if (marks.loaded) return;
   marks.loaded = true;
+  // Read whole; bytes beyond the end read as zero, as a record read gives.
+  const FileBytes heads = ReadFileWhole(run, run.msg_headers->path());
+  const std::string_view all = heads.view();
   for (int64_t h = 1; h <= run.MsgHeadCount; ++h) {
-    run.msg_headers->Read(h);
-    const MessageHeader m = MessageHeader::Decode(run.msg_headers->buffer());
-    marks.to_user.push_back(m.ToUser);
-    marks.status.push_back(m.MsgStatus);
+    const auto at = static_cast<size_t>(h - 1) * MessageHeader::kRecordSize;
+    const std::string_view rec =
+        at < all.size() ? all.substr(at, MessageHeader::kRecordSize) : std::string_view();
+    marks.to_user.push_back(DecodeInt16(rec, kToUserField));
+    marks.status.push_back(DecodeInt16(rec, kStatusField));
   }
 }
 

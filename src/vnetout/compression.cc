@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data/coding.h"
 #include "data/index_record.h"
 #include "data/number_text.h"
 #include "transit/archive.h"
@@ -69,8 +70,8 @@ void SummaryAndCompression(VnetoutRun& run) {
       continue;
     }
     const std::string path = run.outbound_prefix + packet->file_name;
-    const CompressResult r =
-        CompressPacket(run.fs(), *run.platform.processes, path, type);
+    const CompressResult r = CompressPacket(run.fs(), *run.platform.processes, path, type,
+                                            Trim(run.config.WorkPath) + "vnetout.arc");
     if (r.ok) {
       run.Show("OK.");
     } else {

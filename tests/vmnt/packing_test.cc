@@ -191,6 +191,34 @@ TEST(VmntPacking, EveryLinkFollowsThePackedFiles) {
   EXPECT_FALSE(realm.Has("vusr.dat.sw~"));
 }
 
+// A packing that keeps every message still drops the bytes short of a
+// whole record at the end of either file; with nothing to drop, both
+// files keep their bytes.
+TEST(VmntPacking, OnlyWholeRecordsStayWhenNothingElseGoes) {
+  struct Case {
+    const char* name;
+    std::string head_tail, text_tail;
+  };
+  const std::vector<Case> cases = {
+      {"whole records", "", ""},
+      {"a short last header", "short", ""},
+      {"a short last line", "", std::string(50, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Realm realm;
+    realm.AddUser("Ann");
+    for (int i = 1; i <= 3; ++i) realm.Post(Letter(1, "letter " + std::to_string(i), kToday, 2));
+    const std::string heads = realm.Bytes("data/vmsghead.dat");
+    const std::string texts = realm.Bytes("data/vmsgtext.dat");
+    realm.Write("data/vmsghead.dat", heads + c.head_tail);
+    realm.Write("data/vmsgtext.dat", texts + c.text_tail);
+    ASSERT_EQ(realm.Run().exit_code, 0);
+    EXPECT_EQ(realm.Bytes("data/vmsghead.dat"), heads);
+    EXPECT_EQ(realm.Bytes("data/vmsgtext.dat"), texts);
+  }
+}
+
 TEST(VmntPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
   if (!FileExists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   const std::vector<std::string> set = {"vusr.dat", "data/vmsghead.dat", "data/vmsgtext.dat",
