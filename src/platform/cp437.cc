@@ -49,15 +49,6 @@ uint64_t WordAt(const char* p) {
 
 }  // namespace
 
-bool IsAscii(std::string_view text) {
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8)
-    if ((WordAt(text.data() + i) & kHighBits) != 0) return false;
-  for (; i < text.size(); ++i)
-    if (static_cast<uint8_t>(text[i]) >= 0x80) return false;
-  return true;
-}
-
 bool IsPrintableAscii(std::string_view text) {
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
@@ -81,6 +72,19 @@ std::string MaskControlBytes(std::string_view cp437) {
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return text;
+}
+
+bool IsAscii(std::string_view text) {
+  // Eight bytes a step: screen lines are converted one by one.
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<uint8_t>(text[i]) >= 128) return false;
+  return true;
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {

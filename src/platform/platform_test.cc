@@ -93,17 +93,30 @@ TEST(Cp437Test, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
 }
 
+// A byte of 128 or more anywhere, at either side of an eight-byte step.
+TEST(Cp437Test, AsciiOnlyBelow128) {
+  for (size_t length = 0; length <= 17; ++length) {
+    const std::string plain(length, '\x7F');
+    EXPECT_TRUE(IsAscii(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (char high : {'\x80', '\xFF'}) {
+        std::string text = plain;
+        text[at] = high;
+        EXPECT_FALSE(IsAscii(text)) << length << " " << at;
+      }
+    }
+  }
+}
+
 // Every byte value at every place of texts up to two words long, among
-// plain letters: the word-at-a-time checks see each one.
-TEST(Cp437Test, TellsAsciiAndPrintableTextsByEveryByte) {
-  EXPECT_TRUE(IsAscii(""));
+// plain letters: the word-at-a-time check sees each one.
+TEST(Cp437Test, PrintableAsciiOnlyFrom32To126) {
   EXPECT_TRUE(IsPrintableAscii(""));
   for (size_t length = 1; length <= 17; ++length) {
     for (size_t at = 0; at < length; ++at) {
       for (int b = 0; b < 256; ++b) {
         std::string text(length, 'a');
         text[at] = static_cast<char>(b);
-        EXPECT_EQ(IsAscii(text), b < 0x80) << length << " " << at << " " << b;
         EXPECT_EQ(IsPrintableAscii(text), b >= 0x20 && b < 0x7F) << length << " " << at << " " << b;
       }
     }
