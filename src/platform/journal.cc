@@ -123,6 +123,30 @@ void PutEntry(std::string* out, uint64_t batch, Kind kind, const std::string& bo
   PutU32(out, EntryCheck(batch, std::string_view(*out).substr(at)));
 }
 
+void SetU32(std::string* out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A bytes entry: `n` old bytes of `file` at `at`, read straight into the
+// journal (one per record a batch rewrites).
+void PutOldBytes(std::string* out, uint64_t batch, const std::string& path, int64_t at,
+                 int64_t n, File& file) {
+  const size_t start = out->size();
+  PutU32(out, 0);
+  out->push_back(kBytesEntry);
+  PutString(out, path);
+  PutI64(out, at);
+  const size_t count_at = out->size();
+  PutU32(out, 0);
+  const size_t bytes_at = out->size();
+  out->resize(bytes_at + static_cast<size_t>(n));
+  const size_t got = file.ReadAt(at, out->data() + bytes_at, static_cast<size_t>(n));
+  out->resize(bytes_at + got);
+  SetU32(out, count_at, static_cast<uint32_t>(got));
+  SetU32(out, start, static_cast<uint32_t>(out->size() - start - 5));
+  PutU32(out, EntryCheck(batch, std::string_view(*out).substr(start + 4)));
+}
+
 // Reads fields of one entry body; any read past the end makes it bad.
 class Reader {
  public:
@@ -176,10 +200,15 @@ struct Entry {
   std::string bytes;
 };
 
-// The entries of the last batch in the journal.
+// The entries of the last batch in the journal. A journal of the
+// programs before batches followed one another (one batch, its entries
+// checked without a number) is read as well: a crash may have left one.
 std::vector<Entry> ParseJournal(std::string_view data) {
+  constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
   std::vector<Entry> entries;
-  if (data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return entries;
+  const bool single = data.substr(0, kSingleBatchMagic.size()) == kSingleBatchMagic;
+  if (!single && data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
+    return entries;
   Reader r(data.substr(kMagicSize));
   std::optional<uint64_t> batch;
   while (!r.done()) {
@@ -187,7 +216,9 @@ std::vector<Entry> ParseJournal(std::string_view data) {
     std::string_view checked = r.Bytes(size_t{length} + 1);
     const uint32_t crc = r.U32();
     if (!r.ok()) break;
-    if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
+    if (single) {
+      if ((Crc32(checked) ^ 0xFFFFFFFFu) != crc) break;
+    } else if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
       Reader number(checked.substr(1));
       const auto next = static_cast<uint64_t>(number.I64());
       if (!number.ok() || !number.done()) break;
@@ -195,8 +226,9 @@ std::vector<Entry> ParseJournal(std::string_view data) {
       batch = next;
       entries.clear();
       continue;
+    } else if (!batch || EntryCheck(*batch, checked) != crc) {
+      break;
     }
-    if (!batch || EntryCheck(*batch, checked) != crc) break;
     Reader body(checked.substr(1));
     Entry e;
     e.kind = static_cast<Kind>(checked[0]);
@@ -634,13 +666,7 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
         continue;
       }
       const int64_t stop = it == node.saved.end() ? e : std::min(e, it->first);
-      std::string old(static_cast<size_t>(stop - s), '\0');
-      old.resize(node.base->ReadAt(s, old.data(), old.size()));
-      std::string body;
-      PutString(&body, node.path);
-      PutI64(&body, s);
-      PutString(&body, old);
-      PutEntry(entries, batch_, kBytesEntry, body);
+      PutOldBytes(entries, batch_, node.path, s, stop - s, *node.base);
       // Record the range, joined with its neighbours.
       int64_t ns = s, ne = stop;
       auto next = node.saved.lower_bound(s);
