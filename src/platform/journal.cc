@@ -979,6 +979,11 @@ void JournaledFileSystem::Commit() {
   std::vector<File*> written;
   for (const auto& [key, node] : written_)
     if (node->base != nullptr) written.push_back(node->base.get());
+  // A failed force is never retried: the kernel may have dropped the pages
+  // it could not write, so a force that then succeeds proves nothing. The
+  // failure goes up, and the rollback writes every changed range back from
+  // the before-images (forced before any change) and forces those: what
+  // the failed force kept or lost does not matter.
   base_.SyncAll(written, {dirs_to_sync_.begin(), dirs_to_sync_.end()});
   std::string entry;
   PutEntry(&entry, batch_, kCommitEntry, "");

@@ -341,7 +341,7 @@ class PowerCutFileSystem : public FileSystem {
       if (mode == OpenMode::kReadOnly) ThrowErrno(ENOENT, "open " + path);
       it = names_.emplace(path, std::make_shared<Inode>()).first;
     }
-    return std::make_unique<CutFile>(it->second, path, mode == OpenMode::kAppend);
+    return std::make_unique<CutFile>(*this, it->second, path, mode == OpenMode::kAppend);
   }
   bool Exists(const std::string& path) override { return names_.count(path) > 0; }
   int64_t Length(const std::string& path) override {
@@ -368,13 +368,29 @@ class PowerCutFileSystem : public FileSystem {
   void MakeDirectory(const std::string&) override {}
   std::string Resolve(const std::string& path) override { return path; }
   bool IsDirectory(const std::string& path) override { return path.empty(); }
-  void SyncDirectory(const std::string&) override { disk_names_ = names_; }
+  void SyncDirectory(const std::string&) override {
+    FailSync(nullptr);
+    disk_names_ = names_;
+  }
+
+  // Force number `n` (from 1; of a file or a directory) fails with EIO,
+  // as a disk error does. A file's bytes it was to force are lost: the
+  // kernel drops the pages it could not write, a later read finds the
+  // disk's bytes, and a later force succeeds without them.
+  void FailSyncAt(int64_t n) { fail_sync_at_ = n; }
+  int64_t syncs() const { return syncs_; }
 
  private:
+  void FailSync(Inode* file) {
+    if (++syncs_ != fail_sync_at_) return;
+    if (file != nullptr) file->cache = file->disk;
+    ThrowErrno(EIO, "sync");
+  }
+
   class CutFile : public File {
    public:
-    CutFile(std::shared_ptr<Inode> inode, std::string path, bool append)
-        : inode_(std::move(inode)), path_(std::move(path)), append_(append) {}
+    CutFile(PowerCutFileSystem& fs, std::shared_ptr<Inode> inode, std::string path, bool append)
+        : fs_(fs), inode_(std::move(inode)), path_(std::move(path)), append_(append) {}
     int64_t Size() override { return static_cast<int64_t>(inode_->cache.size()); }
     size_t ReadAt(int64_t offset, char* buf, size_t n) override {
       const std::string& c = inode_->cache;
@@ -390,16 +406,22 @@ class PowerCutFileSystem : public FileSystem {
       c.replace(at, data.size(), data);
     }
     void Truncate(int64_t size) override { inode_->cache.resize(static_cast<size_t>(size), '\0'); }
-    void Sync() override { inode_->disk = inode_->cache; }
+    void Sync() override {
+      fs_.FailSync(inode_.get());
+      inode_->disk = inode_->cache;
+    }
     const std::string& path() const override { return path_; }
 
    private:
+    PowerCutFileSystem& fs_;
     std::shared_ptr<Inode> inode_;
     std::string path_;
     bool append_;
   };
 
   Names names_, disk_names_;
+  int64_t syncs_ = 0;
+  int64_t fail_sync_at_ = 0;
 };
 
 // Three batches of a run: with a file made, with backups, with a line
@@ -510,6 +532,64 @@ TEST(JournalTest, AJournalOfOneBatchFromBeforeIsPlayedBack) {
   auto posix = NewPosixFileSystem();
   EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
   EXPECT_EQ(Snapshot(dir), (Files{{"a.dat", "original"}}));
+}
+
+// A force failing at every force of the run, the bytes it was to force
+// lost with it: the failure reaches the caller, and the rollback (then the
+// next start's playback, with or without a power cut) leaves the files as
+// the last commit left them, never between.
+TEST(JournalTest, FailedForceThatLosesItsBytesIsRolledBackToTheLastCommit) {
+  const Files before = {
+      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
+  Files first = before;
+  first["a.dat"] = "01XY4567tail";
+  first["made.dat"] = "made";
+  Files second = first;
+  second["a.dat"] = "01XY";
+  second["b.dat"] = "new b";
+  second.erase("gone.dat");
+  Files third = second;
+  third["log.txt"] = "start\nend\n";
+  int64_t syncs = 0;
+  {
+    PowerCutFileSystem disk(before);
+    JournaledFileSystem fs(disk, kJournalFileName, 0);
+    ThreeBatches(fs);
+    syncs = disk.syncs();
+  }
+  ASSERT_GT(syncs, 5);
+  std::mt19937 random(1997);
+  for (int64_t n = 1; n <= syncs; ++n) {
+    PowerCutFileSystem disk(before);
+    disk.FailSyncAt(n);
+    int code = 0;
+    Files rolled_back;
+    {
+      JournaledFileSystem fs(disk, kJournalFileName, 0);
+      try {
+        ThreeBatches(fs);
+      } catch (const FatalError& e) {
+        code = e.code();
+        fs.Rollback();
+        rolled_back = disk.Visible();
+        rolled_back.erase(kJournalFileName);
+      }
+    }
+    EXPECT_EQ(code, kErrDeviceIo) << "force " << n << " failed unseen";
+    EXPECT_TRUE(rolled_back == before || rolled_back == first || rolled_back == second ||
+                rolled_back == third)
+        << "rollback after force " << n << ": " << ::testing::PrintToString(rolled_back);
+    for (int cut = 0; cut < 4; ++cut) {
+      PowerCutFileSystem after = cut == 0 ? disk : disk.AfterPowerCut(cut == 1, random);
+      RecoverJournal(after, kJournalFileName);
+      const Files files = after.Visible();
+      EXPECT_TRUE(files == before || files == first || files == second || files == third)
+          << "force " << n << " failed, cut " << cut << ": " << ::testing::PrintToString(files);
+      if (cut == 0) {
+        EXPECT_EQ(files, rolled_back) << "force " << n;
+      }
+    }
+  }
 }
 
 TEST(JournalTest, LeftoverJournalCutShortIsPlayedBackAsFarAsItGoes) {
