@@ -174,7 +174,7 @@ TEST(VmntReturningForces, AKillAnywhereBringsNoForceHomeTwice) {
     SCOPED_TRACE(n);
     ForcesRealm s;
     Realm& realm = s.realm;
-    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,unlink,rename", n, kJanuary);
+    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kJanuary);
     finished = killed.exit_code == 0;
     // The run of the next day: whatever the killed run did not finish is
     // done now, and nothing twice.

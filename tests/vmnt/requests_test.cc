@@ -228,7 +228,7 @@ TEST(VmntNetworkRequests, AKillAnywhereLeavesNoGroupHalfWritten) {
       c.SelfCorrectDays = 1;
     });
     realm.AddUser("Spy", {}, {"--agent", "1:100/3"});
-    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,unlink,rename", n, kDay14);
+    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kDay14);
     finished = killed.exit_code == 0;
     // The next program sets the files right first.
     ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kDay14}}).exit_code,

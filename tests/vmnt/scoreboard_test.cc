@@ -211,7 +211,7 @@ TEST(VmntScoreboards, AKillAnywhereLeavesTheOldOrTheNewFiles) {
     BoardRealm realm;
     make(realm);
     RunResult killed =
-        RunVmntKilledAt(realm.Path(), "pwrite64,fsync,unlink,rename", n, kNow, {"/S"});
+        RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kNow, {"/S"});
     finished = killed.exit_code == 0;
     // The next program, which builds no scoreboard, sets the files right.
     ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kNow}}).exit_code, 0);
