@@ -23,13 +23,20 @@ uint64_t Key(const NodeAddress& a) {
 // Every group looks its nodes up, and the file changes seldom, so the
 // records are read once per version rather than once per look-up. A new
 // version whose addresses are those of the last one (a packet sequence or
-// a date written) keeps the table.
+// a date written) keeps the table. The bytes of that version serve the
+// record a look-up leaves in the buffer.
 struct AddressTable {
   uint64_t version = 0;
   size_t record_length = 0;
   int64_t count = 0;
+  std::string bytes;           // records 1..count
   std::vector<uint64_t> keys;  // of records 1..count
   std::unordered_map<uint64_t, int64_t> first;
+
+  // Record n into the buffer, as RecordFile::Read gives it.
+  void Read(RecordFile& index, int64_t n) const {
+    index.buffer().assign(bytes, static_cast<size_t>(n - 1) * record_length, record_length);
+  }
 };
 
 const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
@@ -47,6 +54,7 @@ const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
   for (int64_t n = 0; n < count; ++n)
     keys[n] = Key(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
   table.version = version;
+  table.bytes = std::move(bytes);
   if (table.record_length == length && table.keys == keys) return table;
   table.record_length = length;
   table.count = count;
@@ -73,10 +81,10 @@ int16_t FindNode(RecordFile& index, const NodeAddress& a) {
   // The buffer ends as the scan from record 1 leaves it: the match, or the
   // last record.
   if (it != table.first.end()) {
-    index.Read(it->second);
+    table.Read(index, it->second);
     return CheckedCast<int16_t>(it->second);
   }
-  if (count > 0) index.Read(count);
+  if (count > 0) table.Read(index, count);
   return 0;
 }
 
@@ -84,6 +92,7 @@ const std::vector<AliasRecord>& AliasTable(RecordFile& alias) {
   static struct {
     std::optional<uint64_t> version;
     std::vector<AliasRecord> records;
+    std::string last;  // the last record's bytes
   } table;
   const std::optional<uint64_t> version = alias.file().Version();
   if (!version || version != table.version || table.records.empty()) {
@@ -93,7 +102,10 @@ const std::vector<AliasRecord>& AliasTable(RecordFile& alias) {
       table.records.push_back(AliasRecord::Decode(alias.buffer()));
     }
     table.version = version;
-  } else {
+    table.last = alias.buffer();
+  } else if (alias.buffer() != table.last) {
+    // Unchanged content: a buffer that holds the last record already is
+    // what reading it again would leave.
     alias.Read(AliasRecord::kRecordCount);
   }
   return table.records;

@@ -123,6 +123,10 @@ TEST_F(NodeIndexTest, AliasTableFollowsTheFile) {
   EXPECT_EQ(AliasTable(alias)[9].To(), (NodeAddress{1, 2, 5}));
   EXPECT_EQ(AliasTable(alias)[1].To(), (NodeAddress{1, 2, 4}));
   EXPECT_EQ(AliasRecord::Decode(alias.buffer()).To(), (NodeAddress{1, 2, 5}));
+  // A buffer the caller changed since gets the last record back.
+  alias.buffer().assign(AliasRecord::kRecordSize, 'z');
+  EXPECT_EQ(AliasTable(alias)[9].To(), (NodeAddress{1, 2, 5}));
+  EXPECT_EQ(AliasRecord::Decode(alias.buffer()).To(), (NodeAddress{1, 2, 5}));
 }
 
 TEST_F(NodeIndexTest, FindOrigNodeWarnsAboutAnUnknownOrigin) {

@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace vardolin {
@@ -42,6 +43,19 @@ std::string MaskControlBytes(std::string_view cp437) {
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20) c = '?';
   return text;
+}
+
+bool IsAscii(std::string_view text) {
+  // Eight bytes a step: screen lines are converted one by one.
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<uint8_t>(text[i]) >= 128) return false;
+  return true;
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {

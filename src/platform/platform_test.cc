@@ -93,6 +93,21 @@ TEST(Cp437Test, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
 }
 
+// A byte of 128 or more anywhere, at either side of an eight-byte step.
+TEST(Cp437Test, AsciiOnlyBelow128) {
+  for (size_t length = 0; length <= 17; ++length) {
+    const std::string plain(length, '\x7F');
+    EXPECT_TRUE(IsAscii(plain)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      for (char high : {'\x80', '\xFF'}) {
+        std::string text = plain;
+        text[at] = high;
+        EXPECT_FALSE(IsAscii(text)) << length << " " << at;
+      }
+    }
+  }
+}
+
 TEST(ProcessTest, RunsWithoutAShell) {
   auto runner = NewPosixProcessRunner();
   EXPECT_EQ(runner->Run({"true"}), 0);

@@ -123,11 +123,16 @@ class TerminalConsole : public Console {
   }
 
   void Print(std::string_view cp437) override {
-    std::string text = Cp437ToUtf8(cp437);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    size_t nl = cp437.rfind('\n');
-    column_ = nl == std::string_view::npos ? column_ + static_cast<int>(cp437.size())
-                                           : static_cast<int>(cp437.size() - nl - 1);
+    // Most lines are plain ASCII, the same bytes in UTF-8.
+    if (IsAscii(cp437)) {
+      std::fwrite(cp437.data(), 1, cp437.size(), stdout);
+    } else {
+      const std::string text = Cp437ToUtf8(cp437);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    const void* nl = cp437.empty() ? nullptr : memrchr(cp437.data(), '\n', cp437.size());
+    column_ = nl == nullptr ? column_ + static_cast<int>(cp437.size())
+                            : static_cast<int>(cp437.data() + cp437.size() - static_cast<const char*>(nl) - 1);
   }
 
   void NewLine() override {

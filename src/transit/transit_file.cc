@@ -39,7 +39,8 @@ std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule) {
   const size_t length = file.record_length();
   // Records header..read_to are in `records`; the group ends before the
   // first group header after its own, or at the end of the file.
-  int64_t chunk = 8;
+  // Most groups are a header and a record or two.
+  int64_t chunk = 4;
   std::string records = file.ReadRecords(header, std::max<int64_t>(1, std::min(chunk, count - header + 1)));
   int64_t read_to = header + static_cast<int64_t>(records.size() / length) - 1;
   int64_t next = header + 1;

@@ -26,7 +26,7 @@ TransitHeader TransitHeader::Decode(std::string_view rec) {
   TransitHeader h;
   h.RecordType = DecodeInt16(rec, 0);
   h.Checksum = DecodeInt32(rec, 2);
-  h.Origin = DecodeAddress(rec, 6);
+  h.Origin = DecodeAddress(rec, kHeaderOriginOffset);
   h.Destination = DecodeAddress(rec, 12);
   h.Redirect = DecodeAddress(rec, 18);
   h.HeaderKind = DecodeInt16(rec, 24);
@@ -35,7 +35,7 @@ TransitHeader TransitHeader::Decode(std::string_view rec) {
   h.SenderGender = DecodeChar(rec, 66);
   h.Date = DecodeInt32(rec, 67);
   h.Time = DecodeInt16(rec, 71);
-  h.Processed = DecodeInt16(rec, 73);
+  h.Processed = DecodeInt16(rec, kHeaderProcessedOffset);
   h.NetId = DecodeRawText(rec, 75, 2);
   return h;
 }
@@ -44,7 +44,7 @@ void TransitHeader::Encode(std::string* rec) const {
   if (rec->size() < kRecordSize) rec->resize(kRecordSize, '\0');
   EncodeInt16(rec, 0, RecordType);
   EncodeInt32(rec, 2, Checksum);
-  EncodeAddress(rec, 6, Origin);
+  EncodeAddress(rec, kHeaderOriginOffset, Origin);
   EncodeAddress(rec, 12, Destination);
   EncodeAddress(rec, 18, Redirect);
   EncodeInt16(rec, 24, HeaderKind);
@@ -53,7 +53,7 @@ void TransitHeader::Encode(std::string* rec) const {
   EncodeChar(rec, 66, SenderGender);
   EncodeInt32(rec, 67, Date);
   EncodeInt16(rec, 71, Time);
-  EncodeInt16(rec, 73, Processed);
+  EncodeInt16(rec, kHeaderProcessedOffset, Processed);
   EncodeText(rec, 75, 2, NetId);
 }
 
@@ -66,7 +66,7 @@ void SetHeaderProcessed(std::string* rec, int16_t processed) {
     return;
   }
   // Every other field decodes and encodes back to the bytes it came from.
-  EncodeInt16(rec, 73, processed);
+  EncodeInt16(rec, kHeaderProcessedOffset, processed);
 }
 
 int32_t CSumIntermediate(std::string_view rec) {

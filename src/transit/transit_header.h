@@ -20,6 +20,11 @@ namespace vardolin {
 
 inline constexpr size_t kTransitRecordSize = 84;
 
+// Where the origin and Processed lie, for the walks that read or set only
+// those fields.
+inline constexpr size_t kHeaderOriginOffset = 6;
+inline constexpr size_t kHeaderProcessedOffset = 73;
+
 // Record types of the container.
 inline constexpr int16_t kFileHeaderRecord = 0;
 inline constexpr int16_t kGroupHeaderRecord = 1;

@@ -5,8 +5,11 @@
 // there (the old one until the rename, the new one after it). A
 // Vtransit.new left by an interrupted run is replaced.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "data/coding.h"
 #include "platform/record_file.h"
 #include "transit/transit_header.h"
 #include "vnetout/steps.h"
@@ -23,20 +26,19 @@ void CompactTransit(VnetoutRun& run) {
   const int64_t count = old_file.Count();
   if (run.fs().Exists(work)) run.fs().Remove(work);
   {
-    RecordFile new_file(run.fs(), work, kTransitRecordSize);
-    old_file.Read(1);
-    new_file.buffer() = old_file.buffer();
-    new_file.Write(1);
-    int64_t at = 1;
+    // Read whole and written whole: record 1 (zero bytes in an empty
+    // file), then every record of each group whose header is unprocessed.
+    const std::string old_records = old_file.ReadRecords(1, std::max<int64_t>(count, 1));
+    const std::string_view records = old_records;
+    std::string kept(records.substr(0, kTransitRecordSize));
     bool keep = false;
-    for (int64_t n = 2; n <= count; ++n) {
-      old_file.Read(n);
-      const TransitHeader h = TransitHeader::Decode(old_file.buffer());
-      if (h.RecordType == kGroupHeaderRecord) keep = h.Processed == 0;
-      if (!keep) continue;
-      new_file.buffer() = old_file.buffer();
-      new_file.Write(++at);
+    for (size_t at = kTransitRecordSize; at < records.size(); at += kTransitRecordSize) {
+      const std::string_view rec = records.substr(at, kTransitRecordSize);
+      if (DecodeInt16(rec, 0) == kGroupHeaderRecord) keep = DecodeInt16(rec, kHeaderProcessedOffset) == 0;
+      if (keep) kept.append(rec);
     }
+    RecordFile new_file(run.fs(), work, kTransitRecordSize);
+    new_file.WriteRecords(1, kept);
     new_file.file().Sync();
   }
   run.fs().Rename(work, path);

@@ -36,22 +36,22 @@ std::string TimeStampText(int16_t time) {
 
 // Follows the routing from the target's record to the node that gets the
 // packet; returns that node's record number, its record in the buffer.
-int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, IndexRecord rec) {
+int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, const IndexRecord& target) {
   int16_t current = target_rec;
   int64_t hops = 0;
-  while (rec.RoutingCode > 0) {
+  const IndexRecord* rec = &target;
+  while (rec->RoutingCode > 0) {
     // A code naming no record would read past the index; stop, keeping
     // every group, so the sysop can mend the index.
-    if (rec.RoutingCode > run.index_count) {
-      StopForRouting(run, "Err11 : Node " + AddressText(rec.Address()) +
+    if (rec->RoutingCode > run.index_count) {
+      StopForRouting(run, "Err11 : Node " + AddressText(rec->Address()) +
                               " is routed via index record " +
-                              Digits(rec.RoutingCode) +
+                              Digits(rec->RoutingCode) +
                               ", which is not on the index file.");
     }
-    current = rec.RoutingCode;
-    run.index->Read(current);
-    rec = IndexRecord::Decode(run.index->buffer());
-    const std::string line = "   Redirecting Outbound to " + rec.BbsName +
+    current = rec->RoutingCode;
+    rec = &ReadIndexRecord(run, current);
+    const std::string line = "   Redirecting Outbound to " + rec->BbsName +
                              " - Node # " + Digits(current) + ".";
     run.Show(line);
     run.LogFull(line);
@@ -83,8 +83,7 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
     run.Log("     The outbound for this node has been trashed.");
     return LastRecordOfGroup(run, position);
   }
-  run.index->Read(target_rec);
-  const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
+  const IndexRecord& rec = ReadIndexRecord(run, target_rec);
   if (rec.RoutingCode == kRouteThisNode) {
     const std::string addr_numbers = AddressAsNumbers(target);
     run.Show("Error : Destination node " + addr_numbers + " defined as HOME realm!");
@@ -180,6 +179,29 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
   g.processed = header.Processed;
   g.mark = true;
   return g;
+}
+
+const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
+  DecodedIndexRecord& d = run.index_records[n];
+  const std::optional<uint64_t> version = run.index->file().Version();
+  std::string& buffer = run.index->buffer();
+  // Content unchanged since the record was read, and the buffer holding
+  // it still (a look-up or the route just read it): reading it again
+  // would leave the same bytes.
+  if (version && d.version == version && buffer == d.bytes) return d.record;
+  run.index->Read(n);
+  if (d.bytes != buffer) {
+    d.record = IndexRecord::Decode(buffer);
+    d.bytes = buffer;
+  }
+  d.version = version;
+  return d.record;
+}
+
+NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
+  for (const AliasRecord& a : AliasTable(*run.alias))
+    if (a.IsUsed()) addr = Aliased(a, addr);
+  return addr;
 }
 
 void MarkProcessed(VnetoutRun& run, int64_t header_position) {

@@ -75,8 +75,7 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
-  run.index->Read(outbound_rec);
-  const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
+  const IndexRecord& rec = ReadIndexRecord(run, outbound_rec);
   OutboundPacket* packet = nullptr;
   for (OutboundPacket& p : run.packets) {
     if (p.destination == rec.Address()) {

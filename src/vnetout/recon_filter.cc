@@ -45,26 +45,34 @@ void FilterReconRequests(VnetoutRun& run) {
   Status(run, "Filtering duplicate Recon requests ...");
   run.current_module = "MAIN";
   const int64_t count = run.transit->Count();
+  // Read whole: the walk goes forward and writes only headers behind it.
+  const std::string all = run.transit->ReadRecords(2, count - 1);
+  const std::string_view records = all;
+  auto record = [&](int64_t n) {
+    return records.substr(static_cast<size_t>(n - 2) * kTransitRecordSize, kTransitRecordSize);
+  };
   int64_t header_position = 0;
+  int64_t dropped_at = 0;
   bool subject = false;
-  NodeAddress target;
   for (int64_t n = 2; n <= count; ++n) {
-    run.transit->Read(n);
-    const int16_t type = DecodeInt16(run.transit->buffer(), 0);
+    const std::string_view rec = record(n);
+    const int16_t type = DecodeInt16(rec, 0);
     if (type == kGroupHeaderRecord) {
-      const TransitHeader h = TransitHeader::Decode(run.transit->buffer());
-      const CurrentGroup g = DecodeGroupHeader(run, h, n);
       header_position = n;
-      target = g.target;
-      subject = h.Processed == 0 && g.origin == run.LocalAddress();
+      subject = DecodeInt16(rec, kHeaderProcessedOffset) == 0 &&
+                AliasedAddress(run, DecodeAddress(rec, kHeaderOriginOffset)) == run.LocalAddress();
       continue;
     }
     if (type != kReconRequest || !subject) continue;
-    if (!ReconGoesOn(run, target)) {
+    const TransitHeader h = TransitHeader::Decode(record(header_position));
+    if (!ReconGoesOn(run, DecodeGroupHeader(run, h, header_position).target)) {
       MarkProcessed(run, header_position);
+      dropped_at = n;
       subject = false;
     }
   }
+  // The buffer ends as reading every record in turn leaves it.
+  if (dropped_at != 0 && dropped_at != count) run.transit->Read(count);
 }
 
 }  // namespace vardolin::vnetout

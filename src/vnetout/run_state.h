@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/config_record.h"
@@ -69,6 +71,14 @@ struct CurrentGroup {
   bool mark = true;
 };
 
+// An index record as last read and decoded: its bytes, the version of the
+// file they were read from, and the record they decode to.
+struct DecodedIndexRecord {
+  std::string bytes;
+  std::optional<uint64_t> version;
+  IndexRecord record;
+};
+
 struct VnetoutRun {
   explicit VnetoutRun(Platform& p) : platform(p) {}
 
@@ -105,6 +115,9 @@ struct VnetoutRun {
   // 0 until the netmail directory has been scanned. Kept wide so that a
   // message with a large number never makes the next one wrap.
   int64_t next_message_number = 0;
+
+  // By record number; see ReadIndexRecord.
+  std::unordered_map<int64_t, DecodedIndexRecord> index_records;
 
   std::vector<OutboundPacket> packets;
   CurrentGroup group;

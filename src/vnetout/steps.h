@@ -38,6 +38,13 @@ bool DistributeTransit(VnetoutRun& run);
 // The group header decoding with the alias table applied.
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position);
+// Reads index record n into the buffer and returns it decoded. Every group
+// reads the few records on its route, so a record is decoded again only
+// when its bytes differ from those it was last decoded from; the reference
+// holds until record n is read again.
+const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n);
+// An address after the alias table, as DecodeGroupHeader maps each.
+NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr);
 // Sets Processed of the group header at `position`: the group is handled.
 void MarkProcessed(VnetoutRun& run, int64_t position);
 // The last record of the group whose header is at `position`.
