@@ -17,18 +17,23 @@
 namespace vardolin {
 namespace {
 
-// Journal layout: the magic line and the batch's number, then entries,
-// each
+// Journal layout: the magic line, then records, each
 //   u32 body length, u8 kind, body, u32 CRC-32 of batch number, kind, body,
-// integers little-endian, strings as u32 length and bytes. Playback stops
-// at the first entry that is cut short or fails its check: it was being
-// written when the run stopped, so the change it guards was not begun.
-// The file stays between batches, empty: a batch writes it from the start,
-// and its number (drawn afresh for every batch) makes what an earlier,
-// longer batch left further on fail the check.
-constexpr char kMagic[] = "VJOURNAL2\n";
+// integers little-endian, strings as u32 length and bytes. The batches of
+// a run follow one another in the file: each starts with a record of its
+// number (checked as batch 0), and its entries are checked with that
+// number. A batch starts only once the one before it has taken effect, so
+// only the last one found is played back, unless it is marked done.
+// Playback stops at the first record that is cut short or fails its
+// check: it was being written when the run stopped, so the change it
+// guards was not begun. The file is only ever appended to (or emptied and
+// forced, when it grows big), so no write can tear what a batch before
+// wrote.
+constexpr char kMagic[] = "VJOURNAL3\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
-constexpr size_t kHeaderSize = kMagicSize + 8;
+// Past this, a commit empties the journal (and forces that) rather than
+// let the next batch follow.
+constexpr int64_t kJournalLimit = int64_t{16} << 20;
 
 enum Kind : char {
   kFileEntry = 'F',    // path, prior length (-1: the file did not exist)
@@ -36,6 +41,7 @@ enum Kind : char {
   kRemoveEntry = 'R',  // path, backup name
   kRenameEntry = 'N',  // from, to, backup of the replaced `to` ("" none)
   kCommitEntry = 'C',  // the batch took effect; only backups remain
+  kBatchEntry = 'H',   // a batch starts: its number
 };
 
 constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
@@ -91,7 +97,10 @@ uint32_t EntryCheck(uint64_t batch, std::string_view checked) {
 // the next one.
 uint64_t NewBatchNumber() {
   std::random_device device;
-  return (static_cast<uint64_t>(device()) << 32) ^ device();
+  for (;;) {
+    const uint64_t n = (static_cast<uint64_t>(device()) << 32) ^ device();
+    if (n != 0) return n;  // 0 checks the records that start a batch
+  }
 }
 
 void PutU32(std::string* out, uint32_t v) {
@@ -167,19 +176,27 @@ struct Entry {
   std::string bytes;
 };
 
+// The entries of the last batch in the journal.
 std::vector<Entry> ParseJournal(std::string_view data) {
   std::vector<Entry> entries;
-  if (data.size() < kHeaderSize ||
-      data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
-    return entries;
-  Reader header(data.substr(kMagicSize, 8));
-  const auto batch = static_cast<uint64_t>(header.I64());
-  Reader r(data.substr(kHeaderSize));
+  if (data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return entries;
+  Reader r(data.substr(kMagicSize));
+  std::optional<uint64_t> batch;
   while (!r.done()) {
     const uint32_t length = r.U32();
     std::string_view checked = r.Bytes(size_t{length} + 1);
     const uint32_t crc = r.U32();
-    if (!r.ok() || EntryCheck(batch, checked) != crc) break;
+    if (!r.ok()) break;
+    if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
+      Reader number(checked.substr(1));
+      const auto next = static_cast<uint64_t>(number.I64());
+      if (!number.ok() || !number.done()) break;
+      // The batch before took effect.
+      batch = next;
+      entries.clear();
+      continue;
+    }
+    if (!batch || EntryCheck(*batch, checked) != crc) break;
     Reader body(checked.substr(1));
     Entry e;
     e.kind = static_cast<Kind>(checked[0]);
@@ -301,6 +318,7 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
           dirs.insert(DirectoryOf(e.b));
           break;
         case kCommitEntry:
+        case kBatchEntry:
           break;
       }
     }
@@ -715,7 +733,7 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
     JournalNode(*node, &entries);
     dirty.push_back(node);
   }
-  if (!entries.empty()) AppendToJournal(entries);
+  if (!entries.empty()) AppendToJournal(entries, true);
   for (const auto& node : dirty) {
     const bool removal = !node->exists;
     ApplyNode(*node);
@@ -729,26 +747,45 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
   }
 }
 
-void JournaledFileSystem::AppendToJournal(const std::string& entries) {
+void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force) {
   const bool first_of_run = journal_ == nullptr;
-  if (first_of_run) journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
-  std::string data;
-  if (journal_size_ == 0) {
+  if (first_of_run) {
+    journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
     // A journal not played back (its playback failed) must not be lost.
-    if (journal_->Size() != 0)
+    if (journal_->Size() != 0) {
+      journal_.reset();
       throw FatalError(kErrFileExists, "journal " + journal_path_ + " is not played back");
-    data.assign(kMagic, kMagicSize);
-    data += BatchBytes(batch_);
+    }
+    journal_end_ = 0;
+  }
+  std::string data;
+  if (journal_end_ == 0) data.assign(kMagic, kMagicSize);
+  if (!batch_started_) {
+    std::string number;
+    PutI64(&number, static_cast<int64_t>(batch_));
+    PutEntry(&data, 0, kBatchEntry, number);
+    batch_started_ = true;
   }
   data += entries;
-  journal_->WriteAt(journal_size_, data);
-  journal_size_ += static_cast<int64_t>(data.size());
+  journal_->WriteAt(journal_end_, data);
+  journal_end_ += static_cast<int64_t>(data.size());
+  if (!force) {
+    unforced_ = true;
+    return;
+  }
   // The journal's name is forced once a run: it may have been made by a
   // run killed before its name reached the disk.
   if (first_of_run)
     base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
   else
     journal_->Sync();
+  unforced_ = false;
+}
+
+void JournaledFileSystem::ForceJournal() {
+  if (!unforced_) return;
+  journal_->Sync();
+  unforced_ = false;
 }
 
 std::string JournaledFileSystem::BackupName(const std::string& resolved) {
@@ -831,7 +868,7 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
   PutString(&body, rt);
   PutString(&body, backup);
   PutEntry(&entry, batch_, kRenameEntry, body);
-  AppendToJournal(entry);
+  AppendToJournal(entry, true);
   if (!backup.empty()) {
     base_.Rename(rt, backup);
     backups_.push_back(backup);
@@ -887,10 +924,17 @@ std::string JournaledFileSystem::Resolve(const std::string& path) { return base_
 bool JournaledFileSystem::IsDirectory(const std::string& path) { return base_.IsDirectory(path); }
 void JournaledFileSystem::SyncDirectory(const std::string& path) { base_.SyncDirectory(path); }
 
-void JournaledFileSystem::Flush() {
+void JournaledFileSystem::WriteOut() {
   std::vector<std::shared_ptr<Node>> all;
   for (const auto& [key, node] : nodes_) all.push_back(node);
   FlushNodes(all);
+}
+
+void JournaledFileSystem::Flush() {
+  WriteOut();
+  // Another program takes the files next: the batches before are on the
+  // disk for good.
+  ForceJournal();
   // Another program may change the files next: forget what is not open.
   for (auto it = nodes_.begin(); it != nodes_.end();)
     it = it->second->handles == 0 ? nodes_.erase(it) : std::next(it);
@@ -901,8 +945,8 @@ void JournaledFileSystem::Checkpoint() {
 }
 
 void JournaledFileSystem::Commit() {
-  Flush();
-  if (journal_size_ == 0) {
+  WriteOut();
+  if (!batch_started_) {
     EndBatch();  // nothing changed: nothing to force
     return;
   }
@@ -910,32 +954,39 @@ void JournaledFileSystem::Commit() {
   for (const auto& [key, node] : written_)
     if (node->base != nullptr) written.push_back(node->base.get());
   base_.SyncAll(written, {dirs_to_sync_.begin(), dirs_to_sync_.end()});
+  std::string entry;
+  PutEntry(&entry, batch_, kCommitEntry, "");
   if (backups_.empty()) {
-    // The batch takes effect once the emptied journal is on the disk.
-    journal_->Truncate(0);
-    journal_->Sync();
+    // Taken effect for this run and a kill at once; forced to the disk
+    // with the next batch's start, or before another program takes the
+    // files (Flush, Close): until then a power cut undoes it whole.
+    AppendToJournal(entry, false);
   } else {
-    // The backups may go once the batch is marked done, and the journal
-    // that names them once they are gone.
-    std::string entry;
-    PutEntry(&entry, batch_, kCommitEntry, "");
-    AppendToJournal(entry);
+    // The backups may go once the batch is marked done on the disk, and
+    // the next batch may start once they are gone from it.
+    AppendToJournal(entry, true);
     std::set<std::string> dirs;
     for (const std::string& b : backups_) {
       if (base_.Exists(b)) base_.Remove(b);
       dirs.insert(DirectoryOf(b));
     }
     base_.SyncAll({}, {dirs.begin(), dirs.end()});
-    // Not forced: a journal marked done that comes back is only tidied.
-    journal_->Truncate(0);
   }
-  journal_size_ = 0;
+  if (journal_end_ > kJournalLimit) {
+    // Emptied on the disk before anything is written over it.
+    journal_->Truncate(0);
+    journal_->Sync();
+    journal_end_ = 0;
+    unforced_ = false;
+  }
   EndBatch();
 }
 
 void JournaledFileSystem::Close() {
   Commit();
   if (journal_ == nullptr) return;
+  // Forced first: a journal that comes back must say its batch was done.
+  ForceJournal();
   const std::string path = journal_->path();
   journal_.reset();
   base_.Remove(path);
@@ -949,7 +1000,8 @@ void JournaledFileSystem::Rollback() {
   // Should the playback fail, the next batch finds the journal not empty
   // and refuses to go on.
   journal_.reset();
-  journal_size_ = 0;
+  journal_end_ = 0;
+  unforced_ = false;
   RecoverJournal(base_, journal_path_);
   // The files are as the last commit left them: every node starts again
   // from the disk.
@@ -975,6 +1027,7 @@ void JournaledFileSystem::EndBatch() {
   backups_.clear();
   pending_bytes_ = 0;
   batch_ = NewBatchNumber();
+  batch_started_ = false;
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     Node& node = *it->second;
     node.in_batch = false;

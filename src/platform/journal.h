@@ -10,26 +10,27 @@
 // old bytes of every range it will overwrite or cut off, forces the
 // journal to the disk, and only then changes the files. A commit flushes,
 // forces the changed files and the directories whose entries changed to
-// the disk, and empties the journal: once that is on the disk, the batch
-// has taken effect. A journal found not empty at start-up is played
-// back, newest entry first, before anything else: every file gets its old
-// bytes and length back, files the batch created are removed, removed and
+// the disk, and marks the batch done in the journal. A journal found at
+// start-up is played back before anything else: the last batch in it,
+// unless marked done, newest entry first: every file gets its old bytes
+// and length back, files the batch created are removed, removed and
 // renamed files come back.
 //
-// The journal file stays, empty, between the batches of a run: no name of
-// it is made, removed or forced per batch; the run's first batch makes it
-// and forces its name, Close removes it (an empty journal found at
-// start-up is only removed). A batch that changed nothing touches it not
-// at all.
+// The batches of a run follow one another in one journal file, made (and
+// its name forced) by the run's first batch and removed by Close: no name
+// is made, removed or forced per batch, and a batch that changed nothing
+// touches it not at all. The mark of a batch done is forced with the next
+// batch's journal, or before another program may take the files (Flush,
+// Close): a kill after Commit finds the batch done, a power cut before
+// that force undoes it whole, with nothing after it begun.
 //
 // A removal, and the rename of a file made in this batch, wait for the
 // flush like writes do (reads, Exists and Find see them at once): a
 // removed file (or one a rename replaces) is kept under a hidden backup
-// name until the commit. A commit with backups marks the batch done in
-// the journal before it removes them, and forces their removal before it
-// empties the journal; start-up, finding a batch marked done, only
-// removes the backups. The rename of a file already on the disk is done
-// at once, journaled as above.
+// name until the commit. A commit with backups forces its mark before it
+// removes them, and their removal before the next batch starts; start-up,
+// finding a batch marked done, only removes the backups. The rename of a
+// file already on the disk is done at once, journaled as above.
 //
 // Another program (an archiver) sees the files as this one does only
 // after Flush; what it writes itself is not journaled.
@@ -102,7 +103,11 @@ class JournaledFileSystem : public FileSystem {
   void FlushNodes(const std::vector<std::shared_ptr<Node>>& nodes);
   void JournalNode(Node& node, std::string* entries);
   void ApplyNode(Node& node);
-  void AppendToJournal(const std::string& entries);
+  // Appends `entries` (after the batch's start); forced to the disk unless
+  // `force` is false.
+  void AppendToJournal(const std::string& entries, bool force);
+  void ForceJournal();  // what was appended without force
+  void WriteOut();      // every node's changes, journaled and applied
   std::string BackupName(const std::string& resolved);
   void Forget(const std::shared_ptr<Node>& node);
   // `path` (on the disk) is removed at the flush.
@@ -115,8 +120,10 @@ class JournaledFileSystem : public FileSystem {
   std::map<std::string, std::shared_ptr<Node>> nodes_;  // by folded path
   int64_t pending_bytes_ = 0;
   std::unique_ptr<File> journal_;  // open from the run's first batch on
-  int64_t journal_size_ = 0;       // 0: this batch has written nothing yet
+  int64_t journal_end_ = 0;        // the bytes the run has put in it
+  bool unforced_ = false;          // some of them not forced yet
   uint64_t batch_;                 // the number of this batch's entries
+  bool batch_started_ = false;     // its start is in the journal
   // Written in this batch: forced to the disk at the commit.
   std::map<std::string, std::shared_ptr<Node>> written_;
   std::set<std::string> dirs_to_sync_;

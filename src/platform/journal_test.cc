@@ -100,8 +100,6 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
   fs.Commit();
   EXPECT_EQ(ReadFileBytes(dir / "Grow.dat"), std::string("01234567ABC\0\0Q", 14));
   EXPECT_EQ(ReadFileBytes(dir / "New.dat"), "n");
-  // Kept, empty, for the next batch.
-  EXPECT_EQ(ReadFileBytes(dir / kJournalFileName), "");
   fs.Close();
   EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
 }
@@ -126,7 +124,9 @@ TEST(JournalTest, RemovalsAndRenamesOfNewFilesWaitForTheCommit) {
   // Not a byte on the disk yet, no journal either.
   EXPECT_EQ(Snapshot(dir), before);
   fs.Commit();
-  EXPECT_EQ(Snapshot(dir), (Files{{kJournalFileName, ""}, {"Made.dat", "made"}, {"Old.dat", "new"}}));
+  Files committed = Snapshot(dir);
+  committed.erase(kJournalFileName);
+  EXPECT_EQ(committed, (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
   // A file removed and made afresh in one batch, then the batch undone.
   WriteWholeFile(fs, dir / "Old.dat", "newer");
   fs.Remove(dir / "Old.dat");
@@ -152,32 +152,36 @@ TEST(JournalTest, ABatchThatChangedNothingWritesNothing) {
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"a.dat"});
 }
 
-// What an earlier, longer batch left further on in the journal (its
-// emptying lost with the power) is not taken for the present batch's.
-TEST(JournalTest, EntriesOfAnEarlierBatchAreNotPlayedBack) {
+// The batches of a run follow one another in the journal. Wherever the
+// journal ends (a kill, a power cut, a record cut short), what a commit
+// made stands: a stop after it finds nothing to undo, a stop in the next
+// batch undoes that one only, as far as its journal goes.
+TEST(JournalTest, OnlyTheBatchUnderWayIsPlayedBack) {
   TempDir dir;
   WriteFileBytes(dir / "a.dat", "original");
   WriteFileBytes(dir / "b.dat", "original");
   auto posix = NewPosixFileSystem();
-  std::string first, second;
+  std::string committed, both;
   {
     JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
     fs.Open(dir / "a.dat", OpenMode::kReadWrite)->WriteAt(0, "FIRST!!!");
-    fs.Flush();
-    first = ReadFileBytes(dir / kJournalFileName);
     fs.Commit();
+    committed = ReadFileBytes(dir / kJournalFileName);
     fs.Open(dir / "b.dat", OpenMode::kReadWrite)->WriteAt(0, "SECOND!!");
     fs.Flush();
-    second = ReadFileBytes(dir / kJournalFileName);
+    both = ReadFileBytes(dir / kJournalFileName);
   }
-  // Both batches' entries, of one size, side by side behind the second
-  // one's header (the magic line and the batch number).
-  const size_t header = first.find('\n') + 1 + 8;
-  ASSERT_EQ(first.size(), second.size());
-  WriteFileBytes(dir / kJournalFileName, second + first.substr(header));
-  EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
-  EXPECT_EQ(ReadFileBytes(dir / "a.dat"), "FIRST!!!");  // committed: it stays
-  EXPECT_EQ(ReadFileBytes(dir / "b.dat"), "original");
+  ASSERT_GT(both.size(), committed.size());
+  for (size_t cut = committed.size(); cut <= both.size(); ++cut) {
+    WriteFileBytes(dir / "a.dat", "FIRST!!!");
+    WriteFileBytes(dir / "b.dat", "SECOND!!");
+    WriteFileBytes(dir / kJournalFileName, both.substr(0, cut));
+    EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
+    EXPECT_EQ(ReadFileBytes(dir / "a.dat"), "FIRST!!!") << cut;
+    const std::string b = ReadFileBytes(dir / "b.dat");
+    EXPECT_TRUE(b == "original" || (b == "SECOND!!" && cut < both.size())) << cut;
+    EXPECT_FALSE(testing::FileExists(dir / kJournalFileName)) << cut;
+  }
 }
 
 TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
