@@ -92,9 +92,19 @@ std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
   if (count <= 0) return {};
   CheckRecordNumber(n);
   CheckRecordNumber(n + count - 1);
+  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
   std::string records(static_cast<size_t>(count) * record_length_, '\0');
-  file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), records.data(),
-                records.size());
+  const int64_t end = offset + static_cast<int64_t>(records.size());
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  if (window_version_.has_value() && offset >= window_start_ &&
+      (end <= window_end || window_to_end_) && !append_ && window_version_ == file_->Version()) {
+    // Inside the window: bytes past the end of the file stay zero.
+    const auto at = static_cast<size_t>(offset - window_start_);
+    if (at < window_.size())
+      std::memcpy(records.data(), window_.data() + at, std::min(records.size(), window_.size() - at));
+  } else {
+    file_->ReadAt(offset, records.data(), records.size());
+  }
   buffer_.assign(records, records.size() - record_length_, record_length_);
   return records;
 }

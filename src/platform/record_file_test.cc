@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/journal.h"
 #include "platform/platform.h"
@@ -84,6 +85,17 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
   for (const Step& s : steps) {
     for (int64_t n = kRecords + 3; n >= 1; --n) reader.Read(n);
     s.act();
+    // Runs of records, from the window when it holds them.
+    for (auto [first, count] : {std::pair<int64_t, int64_t>{2, 4}, {1, 41}, {38, 5}}) {
+      std::string want;
+      for (int64_t n = first; n < first + count; ++n) want += RecordOf(model, n);
+      ASSERT_EQ(reader.ReadRecords(first, count), want) << s.what << ", records " << first;
+      ASSERT_EQ(reader.buffer(), RecordOf(model, first + count - 1)) << s.what;
+    }
+    reader.Read(kRecords);
+    std::string tail;
+    for (int64_t n = kRecords - 2; n <= kRecords + 3; ++n) tail += RecordOf(model, n);
+    ASSERT_EQ(reader.ReadRecords(kRecords - 2, 6), tail) << s.what << ", past the end";
     for (int64_t n = 1; n <= kRecords + 3; ++n) {
       reader.Read(n);
       ASSERT_EQ(reader.buffer(), RecordOf(model, n)) << s.what << ", record " << n;

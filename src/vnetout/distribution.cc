@@ -28,6 +28,24 @@ std::string TimeStampText(int16_t time) {
   return t.substr(0, 2) + ":" + t.substr(2);
 }
 
+// The time stamp line of a group. Most groups of a run share their date
+// and time: the last line is kept.
+const std::string& TimeStampLine(int32_t date, int16_t time) {
+  static struct {
+    bool made = false;
+    int32_t date = 0;
+    int16_t time = 0;
+    std::string line;
+  } last;
+  if (!last.made || last.date != date || last.time != time) {
+    last.line = "   Transit TimeStamp : " + ConvertJulian(date) + " - " + TimeStampText(time);
+    last.made = true;
+    last.date = date;
+    last.time = time;
+  }
+  return last.line;
+}
+
 [[noreturn]] void StopForRouting(VnetoutRun& run, const std::string& first) {
   run.ShowAndLog(first);
   run.ShowAndLog("Please run VM>Network>Routing to correct this error.");
@@ -51,10 +69,10 @@ int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, const IndexRecord& tar
     }
     current = rec->RoutingCode;
     rec = &ReadIndexRecord(run, current);
-    const std::string line = "   Redirecting Outbound to " + rec->BbsName +
-                             " - Node # " + Digits(current) + ".";
-    run.Show(line);
-    run.LogFull(line);
+    run.line.assign("   Redirecting Outbound to ").append(rec->BbsName)
+        .append(" - Node # ").append(Digits(current)).append(".");
+    run.Show(run.line);
+    run.LogFull(run.line);
     if (++hops > run.index_count) {
       StopForRouting(run, "Err11 ... A loop exists in your routing definition.");
     }
@@ -97,10 +115,10 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
     run.Log(" ");
     return LastRecordOfGroup(run, position);
   }
-  const std::string line =
-      "   Transit Destination " + AddressText(target) + " - " + rec.BbsName + ".";
-  run.Show(line);
-  run.LogFull(line);
+  run.line.assign("   Transit Destination ").append(AddressText(target))
+      .append(" - ").append(rec.BbsName).append(".");
+  run.Show(run.line);
+  run.LogFull(run.line);
   const int16_t outbound_rec = OutboundNode(run, target_rec, rec);
   return TossGroup(run, outbound_rec, position);
 }
@@ -121,10 +139,10 @@ void Toss(VnetoutRun& run) {
       run.ShowAndLog(error);
       run.Terminate(error);
     }
-    run.Show("Record " + NumberAsPrinted(position) +
-             ": Outbound Header from " + AddressText(h.Origin));
-    run.Show("   Transit TimeStamp : " + ConvertJulian(h.Date) + " - " +
-             TimeStampText(h.Time));
+    run.line.assign("Record ").append(NumberAsPrinted(position))
+        .append(": Outbound Header from ").append(AddressText(h.Origin));
+    run.Show(run.line);
+    run.Show(TimeStampLine(h.Date, h.Time));
     if (h.Processed > 0) {
       run.Show("Header already processed - bypassing.");
       position = LastRecordOfGroup(run, position);

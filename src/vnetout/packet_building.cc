@@ -85,10 +85,10 @@ int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
   }
   if (packet != nullptr) {
     ++packet->update_count;
-    const std::string line =
-        "   Updating existing outbound " + run.outbound_prefix + packet->file_name;
-    run.Show(line);
-    run.LogFull(line);
+    run.line.assign("   Updating existing outbound ").append(run.outbound_prefix)
+        .append(packet->file_name);
+    run.Show(run.line);
+    run.LogFull(run.line);
   } else {
     packet = &CreatePacket(run, outbound_rec, rec);
   }

@@ -119,6 +119,10 @@ struct VnetoutRun {
   // By record number; see ReadIndexRecord.
   std::unordered_map<int64_t, DecodedIndexRecord> index_records;
 
+  // The screen line of a group being built: one buffer for the lines of
+  // every group.
+  std::string line;
+
   std::vector<OutboundPacket> packets;
   CurrentGroup group;
   // The note of the group a failed run stopped in ("" for none), and the
