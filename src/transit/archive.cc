@@ -308,13 +308,13 @@ CompressResult CompressPacket(FileSystem& fs, ProcessRunner& runner,
   const std::string work = w.Join(p.name);
   const std::vector<std::string> argv =
       CompressCommand(type, ToolPath(fs, work), ToolPath(fs, path));
+  fs.MakeDirectory(work_dir);
+  ClearDirectory(fs, work_dir);
   if (!runner.Available(argv[0])) {
     result.message = "no program to make " + label + " archives (" + argv[0] +
                      " is not installed)";
     return result;
   }
-  fs.MakeDirectory(work_dir);
-  ClearDirectory(fs, work_dir);
   std::string fault;
   std::string archive;
   try {

@@ -260,28 +260,11 @@ class FakeRunner : public ProcessRunner {
   bool throws = false;
 };
 
-// Archivers write temporary files of their own beside the archive they
-// make, and one that is killed leaves them there: they land in the work
-// directory, never among the packets, and the next compression removes
-// what an earlier one left.
-TEST(ArchiveTest, ArchiverLeftoversStayInTheWorkDirectory) {
-  TempDir dir;
-  TempDir work;
-  auto fs = NewPosixFileSystem();
-  const std::string path = dir / "VN001012.01C";
-  WriteFileBytes(path, PacketBytes());
-  WriteFileBytes(work / "zi4Xb21Q", "an earlier archiver's temporary file");
-  WriteFileBytes(work / "VN001012.01C", "PK\x03\x04 half an earlier archive");
-  FakeRunner runner;
-  runner.output = ZipOf({{"VN001012.01C", PacketBytes()}});
-  runner.own_file = "ziQ7c02L";
-  const CompressResult c = CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path());
-  EXPECT_TRUE(c.ok) << c.message;
-  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
-  EXPECT_EQ(ReadFileBytes(path), runner.output);
-  EXPECT_TRUE(ListDir(work.path()).empty());
-}
-
+// A compression that fails leaves the packet as it was. Archivers write
+// temporary files of their own beside the archive they make, and one that
+// is killed leaves them there: they land in the work directory, never
+// among the packets, and every compression removes what an earlier one
+// left, whether it fails or not.
 TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
   TempDir dir;
   TempDir work;
@@ -310,6 +293,8 @@ TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
     runner.installed = c.installed;
     runner.status = c.status;
     runner.output = c.output;
+    runner.own_file = "ziQ7c02L";
+    WriteFileBytes(work / "zi4Xb21Q", "an earlier archiver's temporary file");
     CompressResult r = CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path());
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_FALSE(r.message.empty()) << c.what;
@@ -318,10 +303,15 @@ TEST(ArchiveTest, FailedCompressionKeepsThePacket) {
     EXPECT_EQ(ReadFileBytes(path), PacketBytes()) << c.what;
     EXPECT_TRUE(ListDir(work.path()).empty()) << c.what;
   }
+  WriteFileBytes(work / "zi4Xb21Q", "an earlier archiver's temporary file");
+  WriteFileBytes(work / "VN001012.01C", "PK\x03\x04 half an earlier archive");
   FakeRunner runner;
   runner.output = whole;
+  runner.own_file = "ziQ7c02L";
   EXPECT_TRUE(CompressPacket(*fs, runner, path, ArchiveType::kZip, work.path()).ok);
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"VN001012.01C"});
   EXPECT_EQ(ReadFileBytes(path), whole);
+  EXPECT_TRUE(ListDir(work.path()).empty());
 }
 
 // What a peer may put into a ZIP archive: every archive that is not one
