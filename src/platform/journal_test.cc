@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -286,6 +289,188 @@ TEST(JournalTest, StopAtEveryOperationLeavesAllOrNothing) {
       if (!failed) {
         EXPECT_EQ(after, kAfter);
       }
+    }
+  }
+}
+
+// Files as a power cut leaves them: what was forced to the disk (File::Sync
+// for a file's bytes and length, SyncDirectory for the names) stays; of
+// the rest, any part may have reached the disk or not: each file's bytes
+// as forced or as last written (or, appended since, a part of what was
+// appended), the names as forced or as last made. One directory.
+class PowerCutFileSystem : public FileSystem {
+ public:
+  struct Inode {
+    std::string cache, disk;
+  };
+  using Names = std::map<std::string, std::shared_ptr<Inode>>;
+
+  explicit PowerCutFileSystem(const Files& durable) {
+    for (const auto& [name, bytes] : durable)
+      names_[name] = disk_names_[name] = std::make_shared<Inode>(Inode{bytes, bytes});
+  }
+
+  // The files after a power cut now: `lost` drops every change not
+  // forced, otherwise `random` decides what of them reached the disk.
+  PowerCutFileSystem AfterPowerCut(bool lost, std::mt19937& random) const {
+    const Names& names = lost || random() % 2 ? disk_names_ : names_;
+    Files kept;
+    for (const auto& [name, inode] : names) {
+      std::string bytes = inode->disk;
+      if (!lost) {
+        const std::string& c = inode->cache;
+        if (c.size() > bytes.size() && c.compare(0, bytes.size(), bytes) == 0)
+          bytes = c.substr(0, bytes.size() + random() % (c.size() - bytes.size() + 1));
+        else if (random() % 2)
+          bytes = c;
+      }
+      kept[name] = bytes;
+    }
+    return PowerCutFileSystem(kept);
+  }
+
+  Files Visible() const {
+    Files files;
+    for (const auto& [name, inode] : names_) files[name] = inode->cache;
+    return files;
+  }
+
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+    auto it = names_.find(path);
+    if (it == names_.end()) {
+      if (mode == OpenMode::kReadOnly) ThrowErrno(ENOENT, "open " + path);
+      it = names_.emplace(path, std::make_shared<Inode>()).first;
+    }
+    return std::make_unique<CutFile>(it->second, path, mode == OpenMode::kAppend);
+  }
+  bool Exists(const std::string& path) override { return names_.count(path) > 0; }
+  int64_t Length(const std::string& path) override {
+    auto it = names_.find(path);
+    return it == names_.end() ? -1 : static_cast<int64_t>(it->second->cache.size());
+  }
+  int64_t ModifiedTime(const std::string& path) override { return Exists(path) ? 0 : -1; }
+  void Remove(const std::string& path) override {
+    if (names_.erase(path) == 0) ThrowErrno(ENOENT, "delete " + path);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    auto it = names_.find(from);
+    if (it == names_.end()) ThrowErrno(ENOENT, "rename " + from + " to " + to);
+    auto inode = it->second;
+    names_.erase(it);
+    names_[to] = inode;
+  }
+  std::vector<std::string> Find(const std::string&, const std::string& mask) override {
+    std::vector<std::string> out;
+    for (const auto& [name, inode] : names_)
+      if (WildcardMatch(mask, name)) out.push_back(name);
+    return out;
+  }
+  void MakeDirectory(const std::string&) override {}
+  std::string Resolve(const std::string& path) override { return path; }
+  bool IsDirectory(const std::string& path) override { return path.empty(); }
+  void SyncDirectory(const std::string&) override { disk_names_ = names_; }
+
+ private:
+  class CutFile : public File {
+   public:
+    CutFile(std::shared_ptr<Inode> inode, std::string path, bool append)
+        : inode_(std::move(inode)), path_(std::move(path)), append_(append) {}
+    int64_t Size() override { return static_cast<int64_t>(inode_->cache.size()); }
+    size_t ReadAt(int64_t offset, char* buf, size_t n) override {
+      const std::string& c = inode_->cache;
+      if (offset >= Size()) return 0;
+      const size_t count = std::min(n, c.size() - static_cast<size_t>(offset));
+      std::memcpy(buf, c.data() + offset, count);
+      return count;
+    }
+    void WriteAt(int64_t offset, std::string_view data) override {
+      std::string& c = inode_->cache;
+      const size_t at = append_ ? c.size() : static_cast<size_t>(offset);
+      if (c.size() < at + data.size()) c.resize(at + data.size(), '\0');
+      c.replace(at, data.size(), data);
+    }
+    void Truncate(int64_t size) override { inode_->cache.resize(static_cast<size_t>(size), '\0'); }
+    void Sync() override { inode_->disk = inode_->cache; }
+    const std::string& path() const override { return path_; }
+
+   private:
+    std::shared_ptr<Inode> inode_;
+    std::string path_;
+    bool append_;
+  };
+
+  Names names_, disk_names_;
+};
+
+// Three batches of a run: with a file made, with backups, with a line
+// appended.
+void ThreeBatches(JournaledFileSystem& fs) {
+  {
+    auto a = fs.Open("a.dat", OpenMode::kReadWrite);
+    a->WriteAt(2, "XY");
+    a->WriteAt(8, "tail");
+  }
+  WriteWholeFile(fs, "made.dat", "made");
+  fs.Commit();
+  ReplaceWholeFile(fs, "b.dat", "b.new", "new b");
+  fs.Remove("gone.dat");
+  fs.Open("a.dat", OpenMode::kReadWrite)->Truncate(4);
+  fs.Commit();
+  fs.Open("log.txt", OpenMode::kAppend)->WriteAt(0, "end\n");
+  fs.Close();
+}
+
+// A power cut at every file operation (and after the run), with what was
+// not forced lost, or any part of it kept: the next start's playback
+// leaves the files as before a batch, never between, and once the run
+// has ended, as it left them.
+TEST(JournalTest, PowerCutAtEveryOperationLeavesWholeBatches) {
+  const Files before = {
+      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
+  Files first = before;
+  first["a.dat"] = "01XY4567tail";
+  first["made.dat"] = "made";
+  Files second = first;
+  second["a.dat"] = "01XY";
+  second["b.dat"] = "new b";
+  second.erase("gone.dat");
+  Files third = second;
+  third["log.txt"] = "start\nend\n";
+  int64_t operations = 0;
+  {
+    PowerCutFileSystem disk(before);
+    FaultyFileSystem counting(disk);
+    JournaledFileSystem fs(counting, kJournalFileName, 0);
+    ThreeBatches(fs);
+    operations = counting.operations();
+    EXPECT_EQ(disk.Visible(), third);
+  }
+  std::mt19937 random(1997);
+  for (int64_t n = 1; n <= operations + 1; ++n) {
+    PowerCutFileSystem disk(before);
+    {
+      FaultyFileSystem faulty(disk);
+      faulty.StopAt(n, [] { throw Killed{}; });
+      JournaledFileSystem fs(faulty, kJournalFileName, 0);
+      try {
+        ThreeBatches(fs);
+      } catch (const Killed&) {
+      }
+    }
+    for (int cut = 0; cut < 8; ++cut) {
+      PowerCutFileSystem after = disk.AfterPowerCut(cut == 0, random);
+      RecoverJournal(after, kJournalFileName);
+      const Files files = after.Visible();
+      if (n > operations) {
+        EXPECT_EQ(files, third) << "power cut " << cut << " after the run";
+      } else {
+        EXPECT_TRUE(files == before || files == first || files == second || files == third)
+            << "power cut " << cut << " at " << n << ": " << ::testing::PrintToString(files);
+      }
+      // What the playback did is on the disk: a second cut finds it done.
+      PowerCutFileSystem again = after.AfterPowerCut(true, random);
+      RecoverJournal(again, kJournalFileName);
+      EXPECT_EQ(again.Visible(), files) << "power cut " << cut << " at " << n;
     }
   }
 }
