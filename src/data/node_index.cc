@@ -1,5 +1,6 @@
 #include "data/node_index.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,20 +46,27 @@ const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
   const size_t length = index.record_length();
   if (table.version == version && table.record_length == length && table.count == count)
     return table;
-  // The whole file in one read, past the record buffer; what lies beyond
-  // its end reads as zero bytes, as RecordFile::Read gives it.
-  std::string bytes(static_cast<size_t>(count) * length, '\0');
-  if (!bytes.empty()) index.file().ReadAt(0, bytes.data(), bytes.size());
-  std::vector<uint64_t> keys(static_cast<size_t>(count));
-  const std::string_view all = bytes;
-  for (int64_t n = 0; n < count; ++n)
-    keys[n] = Key(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
+  // The whole file in one read, past the record buffer, into the table's
+  // own buffers (the table stands for no version until it is whole again);
+  // what lies beyond the end of the file reads as zero bytes, as
+  // RecordFile::Read gives it.
+  table.version = 0;
+  const size_t size = static_cast<size_t>(count) * length;
+  table.bytes.resize(size);
+  const size_t got = size == 0 ? 0 : index.file().ReadAt(0, table.bytes.data(), size);
+  std::memset(table.bytes.data() + got, 0, size - got);
+  bool same = table.record_length == length && table.count == count;
+  table.keys.resize(static_cast<size_t>(count));
+  const std::string_view all = table.bytes;
+  for (int64_t n = 0; n < count; ++n) {
+    const uint64_t key = Key(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
+    same = same && table.keys[n] == key;
+    table.keys[n] = key;
+  }
   table.version = version;
-  table.bytes = std::move(bytes);
-  if (table.record_length == length && table.keys == keys) return table;
+  if (same) return table;
   table.record_length = length;
   table.count = count;
-  table.keys = std::move(keys);
   table.first.clear();
   for (int64_t n = 1; n <= count; ++n) table.first.emplace(table.keys[n - 1], n);
   return table;
