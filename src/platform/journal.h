@@ -22,7 +22,8 @@
 // touches it not at all. The mark of a batch done is forced with the next
 // batch's journal, or before another program may take the files (Flush,
 // Close): a kill after Commit finds the batch done, a power cut before
-// that force undoes it whole, with nothing after it begun.
+// that force undoes it whole, with nothing after it begun. Past 16 MB, a
+// commit empties the journal, forced, instead.
 //
 // A removal, and the rename of a file made in this batch, wait for the
 // flush like writes do (reads, Exists and Find see them at once): a
