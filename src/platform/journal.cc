@@ -123,6 +123,30 @@ void PutEntry(std::string* out, uint64_t batch, Kind kind, const std::string& bo
   PutU32(out, EntryCheck(batch, std::string_view(*out).substr(at)));
 }
 
+void SetU32(std::string* out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A bytes entry: `n` old bytes of `file` at `at`, read straight into the
+// journal (one per record a batch rewrites).
+void PutOldBytes(std::string* out, uint64_t batch, const std::string& path, int64_t at,
+                 int64_t n, File& file) {
+  const size_t start = out->size();
+  PutU32(out, 0);
+  out->push_back(kBytesEntry);
+  PutString(out, path);
+  PutI64(out, at);
+  const size_t count_at = out->size();
+  PutU32(out, 0);
+  const size_t bytes_at = out->size();
+  out->resize(bytes_at + static_cast<size_t>(n));
+  const size_t got = file.ReadAt(at, out->data() + bytes_at, static_cast<size_t>(n));
+  out->resize(bytes_at + got);
+  SetU32(out, count_at, static_cast<uint32_t>(got));
+  SetU32(out, start, static_cast<uint32_t>(out->size() - start - 5));
+  PutU32(out, EntryCheck(batch, std::string_view(*out).substr(start + 4)));
+}
+
 // Reads fields of one entry body; any read past the end makes it bad.
 class Reader {
  public:
@@ -634,13 +658,7 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
         continue;
       }
       const int64_t stop = it == node.saved.end() ? e : std::min(e, it->first);
-      std::string old(static_cast<size_t>(stop - s), '\0');
-      old.resize(node.base->ReadAt(s, old.data(), old.size()));
-      std::string body;
-      PutString(&body, node.path);
-      PutI64(&body, s);
-      PutString(&body, old);
-      PutEntry(entries, batch_, kBytesEntry, body);
+      PutOldBytes(entries, batch_, node.path, s, stop - s, *node.base);
       // Record the range, joined with its neighbours.
       int64_t ns = s, ne = stop;
       auto next = node.saved.lower_bound(s);
