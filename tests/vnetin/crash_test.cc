@@ -80,5 +80,42 @@ TEST(VnetinCrash, ZippedPacketStoppedAnywhereIsUnpackedAndAppliedOnce) {
   CheckEveryStop(true);
 }
 
+// A disk whose forces keep failing, all of them or those of one file: run
+// after run fails, and once the disk is sound, one run applies every group
+// once.
+TEST(VnetinCrash, ForcesThatKeepFailingLeaveEveryGroupForTheSoundDisk) {
+  struct Case {
+    const char* part;  // of the operations that fail
+    int err;
+  };
+  const Case cases[] = {
+      {"sync", EIO},
+      {"sync data/vmsgtext", EIO},
+      {"sync data/vmsghead", ENOSPC},
+      {"sync .vjournal", EIO},
+      {"sync directory", EIO},
+  };
+  Network net;
+  net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
+  WriteFileBytes(net.A("inbound/vn004001.01a"), SmallPacket());
+  const std::string fresh = net.dir() / "fresh";
+  CopyRealm(net.A(), fresh);
+  const std::string clean = net.dir() / "clean";
+  CopyRealm(fresh, clean);
+  ASSERT_EQ(RunIn(clean).status, 0);
+  const Files expected = Snapshot(clean);
+  const std::string run = net.dir() / "run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    CopyRealm(fresh, run);
+    for (int failing = 1; failing <= 2; ++failing) {
+      EXPECT_EQ(RunIn(run, [&](FaultyFileSystem& fs) { fs.FailEvery(c.part, c.err); }).status, 1)
+          << "failing run " << failing;
+    }
+    EXPECT_EQ(RunIn(run).status, 0);
+    EXPECT_EQ(Differences(Snapshot(run), expected), "");
+  }
+}
+
 }  // namespace
 }  // namespace vardolin::testing
