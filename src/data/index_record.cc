@@ -36,7 +36,7 @@ IndexRecord IndexRecord::Decode(std::string_view rec) {
   r.IdxNet = DecodeInt16(rec, 2);
   r.IdxNode = DecodeInt16(rec, 4);
   r.SysopName = DecodeText(rec, 6, 30);
-  r.BbsName = DecodeText(rec, 36, 30);
+  r.BbsName = DecodeBbsName(rec);
   r.RoutingCode = DecodeInt16(rec, 66);
   r.LastReconInDate = DecodeInt32(rec, 68);
   r.PacketSeq = DecodeInt16(rec, 72);
@@ -57,6 +57,8 @@ IndexRecord IndexRecord::Decode(std::string_view rec) {
   r.Archiver = DecodeChar(rec, 115);
   return r;
 }
+
+std::string IndexRecord::DecodeBbsName(std::string_view rec) { return DecodeText(rec, 36, 30); }
 
 void IndexRecord::Encode(std::string* rec) const {
   if (rec->size() < kRecordSize) rec->resize(kRecordSize, '\0');

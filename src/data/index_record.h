@@ -95,6 +95,8 @@ struct IndexRecord {
   char Archiver = ' ';
 
   static IndexRecord Decode(std::string_view rec);
+  // BbsName alone, for callers that want only the realm's name.
+  static std::string DecodeBbsName(std::string_view rec);
   // Writes every field into `rec` (the record buffer); bytes 116..119 keep
   // their value. A shorter buffer is first grown with zero bytes.
   void Encode(std::string* rec) const;

@@ -92,10 +92,11 @@ int32_t MessageBase::Post(const NewMessage& m) {
   // The lines in one write, each encoded over the buffer as the one before
   // left it.
   std::string lines;
+  lines.reserve(m.Lines.size() * texts_.record_length());
   int32_t at = text_count_;
+  MessageText t;
+  t.HeaderRec = n;
   for (const std::string& line : m.Lines) {
-    MessageText t;
-    t.HeaderRec = n;
     t.LineText = line;
     at = CheckedAdd<int32_t>(at, 1);
     t.Encode(&texts_.buffer());

@@ -36,7 +36,36 @@ const std::unordered_map<std::string, char>& ReverseTable() {
   return *table;
 }
 
+// Screen texts are checked byte by byte on every line: eight bytes at a
+// time, each byte of a word tested by adding to it.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x80 * kOnes;
+
+uint64_t WordAt(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 }  // namespace
+
+bool IsPrintableAscii(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t w = WordAt(text.data() + i);
+    // With every byte below 0x80, adding 0x60 sets a byte's high bit just
+    // when it is 0x20 or more, and adding 1 just when it is 0x7F; no sum
+    // carries into the next byte.
+    if ((w & kHighBits) != 0 || ((w + 0x60 * kOnes) & kHighBits) != kHighBits ||
+        ((w + kOnes) & kHighBits) != 0)
+      return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x20 || b >= 0x7F) return false;
+  }
+  return true;
+}
 
 std::string MaskControlBytes(std::string_view cp437) {
   std::string text(cp437);

@@ -200,10 +200,15 @@ struct Entry {
   std::string bytes;
 };
 
-// The entries of the last batch in the journal.
+// The entries of the last batch in the journal. A journal of the
+// programs before batches followed one another (one batch, its entries
+// checked without a number) is read as well: a crash may have left one.
 std::vector<Entry> ParseJournal(std::string_view data) {
+  constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
   std::vector<Entry> entries;
-  if (data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize)) return entries;
+  const bool single = data.substr(0, kSingleBatchMagic.size()) == kSingleBatchMagic;
+  if (!single && data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
+    return entries;
   Reader r(data.substr(kMagicSize));
   std::optional<uint64_t> batch;
   while (!r.done()) {
@@ -211,7 +216,9 @@ std::vector<Entry> ParseJournal(std::string_view data) {
     std::string_view checked = r.Bytes(size_t{length} + 1);
     const uint32_t crc = r.U32();
     if (!r.ok()) break;
-    if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
+    if (single) {
+      if ((Crc32(checked) ^ 0xFFFFFFFFu) != crc) break;
+    } else if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
       Reader number(checked.substr(1));
       const auto next = static_cast<uint64_t>(number.I64());
       if (!number.ok() || !number.done()) break;
@@ -219,8 +226,9 @@ std::vector<Entry> ParseJournal(std::string_view data) {
       batch = next;
       entries.clear();
       continue;
+    } else if (!batch || EntryCheck(*batch, checked) != crc) {
+      break;
     }
-    if (!batch || EntryCheck(*batch, checked) != crc) break;
     Reader body(checked.substr(1));
     Entry e;
     e.kind = static_cast<Kind>(checked[0]);

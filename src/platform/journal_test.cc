@@ -475,6 +475,43 @@ TEST(JournalTest, PowerCutAtEveryOperationLeavesWholeBatches) {
   }
 }
 
+// A journal as the programs wrote it before the batches of a run followed
+// one another (one batch; each entry checked by the CRC-32 of its kind and
+// body): a crash under them leaves one, which the next start plays back.
+TEST(JournalTest, AJournalOfOneBatchFromBeforeIsPlayedBack) {
+  auto crc32 = [](std::string_view data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+      crc ^= byte;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+  };
+  auto u32 = [](uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  auto i64 = [&](int64_t v) {
+    return u32(static_cast<uint32_t>(v)) + u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+  };
+  auto text = [&](std::string_view t) { return u32(static_cast<uint32_t>(t.size())) + std::string(t); };
+  auto entry = [&](char kind, const std::string& body) {
+    const std::string checked = kind + body;
+    return u32(static_cast<uint32_t>(body.size())) + checked + u32(crc32(checked));
+  };
+  TempDir dir;
+  WriteFileBytes(dir / "a.dat", "CHANGED!+");
+  WriteFileBytes(dir / "made.dat", "made");
+  WriteFileBytes(dir / kJournalFileName,
+                 "VJOURNAL1\n" + entry('F', text(dir / "a.dat") + i64(8)) +
+                     entry('B', text(dir / "a.dat") + i64(0) + text("original")) +
+                     entry('F', text(dir / "made.dat") + i64(-1)));
+  auto posix = NewPosixFileSystem();
+  EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
+  EXPECT_EQ(Snapshot(dir), (Files{{"a.dat", "original"}}));
+}
+
 TEST(JournalTest, LeftoverJournalCutShortIsPlayedBackAsFarAsItGoes) {
   TempDir dir;
   WriteFileBytes(dir / "a.dat", "original");

@@ -108,6 +108,22 @@ TEST(Cp437Test, AsciiOnlyBelow128) {
   }
 }
 
+// Every byte value at every place of texts up to two words long, among
+// plain letters: the word-at-a-time check sees each one.
+TEST(Cp437Test, PrintableAsciiOnlyFrom32To126) {
+  EXPECT_TRUE(IsPrintableAscii(""));
+  for (size_t length = 1; length <= 17; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(b);
+        EXPECT_EQ(IsPrintableAscii(text), b >= 0x20 && b < 0x7F) << length << " " << at << " " << b;
+      }
+    }
+  }
+  EXPECT_TRUE(IsPrintableAscii(" ~ ~ ~ ~ ~ ~ ~ ~ ~"));
+}
+
 TEST(ProcessTest, RunsWithoutAShell) {
   auto runner = NewPosixProcessRunner();
   EXPECT_EQ(runner->Run({"true"}), 0);

@@ -54,16 +54,19 @@ void RecordFile::Read(int64_t n) {
   // Bytes beyond the end of the file read as zero bytes.
   const auto at = static_cast<size_t>(offset - window_start_);
   const size_t have = at < window_.size() ? std::min(record_length_, window_.size() - at) : 0;
-  buffer_.assign(window_.data() + (have > 0 ? at : 0), have);
-  buffer_.resize(record_length_, '\0');
+  buffer_.resize(record_length_);
+  if (have > 0) std::memcpy(buffer_.data(), window_.data() + at, have);
+  if (have < record_length_) std::memset(buffer_.data() + have, 0, record_length_ - have);
 }
 
 void RecordFile::LoadWindow(int64_t offset, uint64_t version) {
   window_version_.reset();
-  const size_t records = std::max<size_t>(1, kWindowBytes / record_length_);
-  const auto span = static_cast<int64_t>(records * record_length_);
-  window_start_ = offset - offset % span;
-  window_.resize(static_cast<size_t>(span));
+  const auto records = static_cast<int64_t>(std::max<size_t>(1, kWindowBytes / record_length_));
+  const auto length = static_cast<int64_t>(record_length_);
+  // A quarter of the window lies before the record: a walk that looks
+  // back a few records (to the header of its group) stays inside it.
+  window_start_ = std::max<int64_t>(0, offset / length - records / 4) * length;
+  window_.resize(static_cast<size_t>(records * length));
   const size_t got = file_->ReadAt(window_start_, window_.data(), window_.size());
   window_to_end_ = got < window_.size();
   window_.resize(got);

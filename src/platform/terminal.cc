@@ -123,22 +123,24 @@ class TerminalConsole : public Console {
   }
 
   void Print(std::string_view cp437) override {
-    // Most lines are plain ASCII, the same bytes in UTF-8.
+    // Most texts are plain ASCII, the same bytes in UTF-8. One thread
+    // writes the screen: no lock per piece.
     if (IsAscii(cp437)) {
-      std::fwrite(cp437.data(), 1, cp437.size(), stdout);
+      fwrite_unlocked(cp437.data(), 1, cp437.size(), stdout);
     } else {
       const std::string text = Cp437ToUtf8(cp437);
-      std::fwrite(text.data(), 1, text.size(), stdout);
+      fwrite_unlocked(text.data(), 1, text.size(), stdout);
     }
     const void* nl = cp437.empty() ? nullptr : memrchr(cp437.data(), '\n', cp437.size());
     column_ = nl == nullptr ? column_ + static_cast<int>(cp437.size())
-                            : static_cast<int>(cp437.data() + cp437.size() - static_cast<const char*>(nl) - 1);
+                            : static_cast<int>(cp437.data() + cp437.size() -
+                                               static_cast<const char*>(nl) - 1);
   }
 
   void NewLine() override {
     // A background colour must not bleed into the rest of the row.
     if (escapes_) std::fputs("\x1b[K", stdout);
-    std::fputc('\n', stdout);
+    fputc_unlocked('\n', stdout);
     column_ = 0;
   }
 

@@ -77,13 +77,15 @@ void TranslateAliases(VnetinRun& run) {
   run.packet->Read(run.R);
 }
 
+// Texts decode without their trailing blanks; leading ones are rare.
+void TrimLeading(std::string* text) {
+  if (!text->empty() && text->front() == ' ') *text = TrimLeft(*text);
+}
+
 void DecodeGroupHeader(VnetinRun& run) {
-  TransitHeader h = TransitHeader::Decode(run.packet->buffer());
-  h.Text1 = Trim(h.Text1);
-  h.Text2 = Trim(h.Text2);
-  run.GroupHeader = h;
-  run.OriginText = AddressText(h.Origin);
-  run.DestinationText = AddressText(h.Destination);
+  run.GroupHeader = TransitHeader::Decode(run.packet->buffer());
+  TrimLeading(&run.GroupHeader.Text1);
+  TrimLeading(&run.GroupHeader.Text2);
 }
 
 bool IsForThisRealm(const VnetinRun& run) {
@@ -105,7 +107,7 @@ void StartLocalGroup(VnetinRun& run) {
   run.OrigNodeRec = FindOrigNode(*run.idx, *run.log, h.Origin);
   run.OrigRealmName.clear();
   if (run.OrigNodeRec != 0)
-    run.OrigRealmName = TrimRight(IndexRecord::Decode(run.idx->buffer()).BbsName);
+    run.OrigRealmName = IndexRecord::DecodeBbsName(run.idx->buffer());
   run.applying_group = true;
 }
 

@@ -136,8 +136,6 @@ struct VnetinRun {
   // The note of the group a failed run stopped in ("" for none).
   std::string failed_group;
   TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
-  std::string OriginText;
-  std::string DestinationText;
   int16_t OrigNodeRec = 0;
   std::string OrigRealmName;
 

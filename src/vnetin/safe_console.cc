@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace vardolin::vnetin {
 
 namespace {
@@ -22,7 +24,7 @@ std::string Masked(std::string_view cp437) {
 
 void SafeConsole::Print(std::string_view cp437) {
   // Most lines are clean: they go out without a copy.
-  if (std::none_of(cp437.begin(), cp437.end(), Unsafe))
+  if (IsPrintableAscii(cp437) || std::none_of(cp437.begin(), cp437.end(), Unsafe))
     screen_.Print(cp437);
   else
     screen_.Print(Masked(cp437));

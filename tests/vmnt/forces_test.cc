@@ -174,13 +174,7 @@ TEST(VmntReturningForces, AKillAnywhereBringsNoForceHomeTwice) {
     SCOPED_TRACE(n);
     ForcesRealm s;
     Realm& realm = s.realm;
-    const std::string when = "pwrite64,fsync,unlink,rename:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunPath(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink,rename", "-e",
-         "inject=" + when, BinPath("vmnt")},
-        realm.Path(), "",
-        {{"VARDOLIN_NOW", kJanuary}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kJanuary);
     finished = killed.exit_code == 0;
     // The run of the next day: whatever the killed run did not finish is
     // done now, and nothing twice.

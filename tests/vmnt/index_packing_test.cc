@@ -188,12 +188,7 @@ TEST(VmntIndexPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
     SCOPED_TRACE(n);
     IndexRealm realm;
     make(realm);
-    const std::string when = "rename,renameat,renameat2:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunPath(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-         "inject=" + when, BinPath("vmnt")},
-        realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed = RunVmntKilledAt(realm.Path(), "rename,renameat,renameat2", n);
     finished = killed.exit_code == 0;
     // The next program finishes what was decided.
     ASSERT_EQ(realm.Run({"/S"}).exit_code, 0);

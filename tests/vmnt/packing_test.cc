@@ -245,12 +245,7 @@ TEST(VmntPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
   for (int n = 1; !finished && n < 100; ++n) {
     SCOPED_TRACE(n);
     SmallRealm s;
-    const std::string when = "rename,renameat,renameat2:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunProgram(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-         "inject=" + when, BinPath("vmnt")},
-        s.realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed = RunVmntKilledAt(s.realm.Path(), "rename,renameat,renameat2", n);
     finished = killed.exit_code == 0;
     // The next program finishes what was decided.
     RunResult next = s.realm.Run({"/S"});
@@ -312,12 +307,7 @@ TEST(VmntPacking, ABigBaseKilledAtAnyRenameIsAllOldOrAllNew) {
     SCOPED_TRACE(n);
     Realm realm;
     make(realm);
-    const std::string when = "rename,renameat,renameat2:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunProgram(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
-         "inject=" + when, BinPath("vmnt")},
-        realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed = RunVmntKilledAt(realm.Path(), "rename,renameat,renameat2", n);
     finished = killed.exit_code == 0;
     if (!finished) ++kills;
     ASSERT_EQ(realm.Run({"/S"}).exit_code, 0);

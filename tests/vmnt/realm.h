@@ -202,6 +202,20 @@ inline std::vector<Stored> Messages(const Realm& realm) {
   return out;
 }
 
+// vmnt run with `args` in `dir` under strace and killed at the n-th of
+// the system calls `calls` (names joined by commas), clock at `now`; its
+// result (exit status 0: the run ended before the n-th call).
+inline RunResult RunVmntKilledAt(const std::string& dir, const std::string& calls, int n,
+                                 const std::string& now = kNow,
+                                 const std::vector<std::string>& args = {}) {
+  std::vector<std::string> line = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                   "inject=" + calls + ":signal=KILL:when=" + std::to_string(n),
+                                   BinPath("vmnt")};
+  line.insert(line.end(), args.begin(), args.end());
+  return RunPath("/usr/bin/strace", line, dir, "",
+                 {{"VARDOLIN_NOW", now}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+}
+
 inline bool HasRun(const std::vector<std::string>& lines,
                    const std::vector<std::string>& wanted) {
   return std::search(lines.begin(), lines.end(), wanted.begin(), wanted.end()) != lines.end();

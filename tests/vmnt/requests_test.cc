@@ -228,12 +228,7 @@ TEST(VmntNetworkRequests, AKillAnywhereLeavesNoGroupHalfWritten) {
       c.SelfCorrectDays = 1;
     });
     realm.AddUser("Spy", {}, {"--agent", "1:100/3"});
-    const std::string when = "pwrite64,fsync,unlink,rename:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunPath(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink,rename", "-e",
-         "inject=" + when, BinPath("vmnt")},
-        realm.Path(), "", {{"VARDOLIN_NOW", kDay14}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed = RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kDay14);
     finished = killed.exit_code == 0;
     // The next program sets the files right first.
     ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kDay14}}).exit_code,

@@ -210,12 +210,8 @@ TEST(VmntScoreboards, AKillAnywhereLeavesTheOldOrTheNewFiles) {
     SCOPED_TRACE(n);
     BoardRealm realm;
     make(realm);
-    const std::string when = "pwrite64,fsync,unlink,rename:signal=KILL:when=" + std::to_string(n);
-    RunResult killed = RunPath(
-        "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,fsync,unlink,rename", "-e",
-         "inject=" + when, BinPath("vmnt"), "/S"},
-        realm.Path(), "", {{"VARDOLIN_NOW", kNow}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    RunResult killed =
+        RunVmntKilledAt(realm.Path(), "pwrite64,fsync,fdatasync,unlink,rename", n, kNow, {"/S"});
     finished = killed.exit_code == 0;
     // The next program, which builds no scoreboard, sets the files right.
     ASSERT_EQ(RunProgram("vnetin", {}, realm.Path(), "", {{"VARDOLIN_NOW", kNow}}).exit_code, 0);
