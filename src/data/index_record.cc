@@ -19,17 +19,6 @@ std::string AddressAsNumbers(const NodeAddress& a) {
          NumberAsPrinted(a.node);
 }
 
-NodeAddress DecodeAddress(std::string_view rec, size_t offset) {
-  return {DecodeInt16(rec, offset), DecodeInt16(rec, offset + 2),
-          DecodeInt16(rec, offset + 4)};
-}
-
-void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a) {
-  EncodeInt16(rec, offset, a.zone);
-  EncodeInt16(rec, offset + 2, a.net);
-  EncodeInt16(rec, offset + 4, a.node);
-}
-
 IndexRecord IndexRecord::Decode(std::string_view rec) {
   IndexRecord r;
   r.IdxZone = DecodeInt16(rec, 0);

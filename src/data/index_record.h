@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/coding.h"
+
 namespace vardolin {
 
 struct NodeAddress {
@@ -40,8 +42,15 @@ std::string AddressText(const NodeAddress& a);
 std::string AddressAsNumbers(const NodeAddress& a);
 
 // An address stored as three int16 values (zone, net, node) at `offset`.
-NodeAddress DecodeAddress(std::string_view rec, size_t offset);
-void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a);
+// Inline: every group header holds three.
+inline NodeAddress DecodeAddress(std::string_view rec, size_t offset) {
+  return {DecodeInt16(rec, offset), DecodeInt16(rec, offset + 2), DecodeInt16(rec, offset + 4)};
+}
+inline void EncodeAddress(std::string* rec, size_t offset, const NodeAddress& a) {
+  EncodeInt16(rec, offset, a.zone);
+  EncodeInt16(rec, offset + 2, a.net);
+  EncodeInt16(rec, offset + 4, a.node);
+}
 
 // RoutingCode values. 1..kRouteViaMax route through that index record.
 inline constexpr int16_t kRouteThisNode = 32500;

@@ -186,8 +186,11 @@ void PassOn(VnetinRun& run) {
     h.Encode(&run.packet->buffer());
     run.packet->Write(run.R);
   }
-  // The group goes to the transit file in one write.
-  std::string records = run.packet->buffer();
+  // The group goes to the transit file in one write; most groups are a
+  // few records, gathered without a second allocation.
+  std::string records;
+  records.reserve(8 * run.packet->record_length());
+  records = run.packet->buffer();
   // Under the header type the writers use: the local transit file's
   // readers take no other for a group header, and one at the file's start
   // would stop every VNETOUT run there.

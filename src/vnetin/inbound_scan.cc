@@ -3,6 +3,8 @@
 // the handled packets and the normal end.
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +157,19 @@ bool ValidPacketLeft(VnetinRun& run, const std::vector<std::string>& names,
   return false;
 }
 
+// The record counter's text: the number right-aligned in five places,
+// made in `buffer` without an allocation per record.
+using CounterBuffer = std::array<char, 25>;
+std::string_view CounterText(int64_t n, CounterBuffer* buffer) {
+  char* const digits = buffer->data() + 5;
+  const auto [end, error] = std::to_chars(digits, buffer->data() + buffer->size(), n);
+  (void)error;  // twenty places hold every int64
+  const auto length = static_cast<size_t>(end - digits);
+  const size_t pad = length < 5 ? 5 - length : 0;
+  std::fill(digits - pad, digits, ' ');
+  return {digits - pad, length + pad};
+}
+
 // Whether the packet has been walked to its end (and may be deleted).
 bool WalkPacket(VnetinRun& run, const std::string& full) {
   run.CurrentModule = "ProcessInbound";
@@ -179,13 +194,12 @@ bool WalkPacket(VnetinRun& run, const std::string& full) {
   run.applying_group = false;
   run.packet_kept = false;
   run.GroupHeaderRec = 0;
+  CounterBuffer counter;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
     c.SetColor(kWhite);
     c.Print("   (");
     c.SetColor(kGrey);
-    std::string number = Digits(run.R);
-    if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
-    c.Print(number);
+    c.Print(CounterText(run.R, &counter));
     c.SetColor(kWhite);
     c.Print(") ");
     c.SetColor(kGrey);

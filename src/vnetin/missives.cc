@@ -37,6 +37,7 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
 // malformed group cannot stop every later run at the same record.
 std::vector<std::string> ReadLines(VnetinRun& run) {
   std::vector<std::string> lines;
+  lines.reserve(8);  // most missives are a few lines: one allocation
   while (run.R + 1 <= run.PacketCount) {
     run.packet->Read(run.R + 1);
     const int16_t type = DecodeInt16(run.packet->buffer(), 0);

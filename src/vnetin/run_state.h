@@ -68,7 +68,8 @@ struct VnetinRun {
   Clock& clock;
   ProcessRunner& processes;
 
-  std::string CurrentModule = "MAIN";
+  // Always a literal: set at every step, so a view, not a copy.
+  std::string_view CurrentModule = "MAIN";
   std::string TodayText;
   int32_t Today = 0;
 
