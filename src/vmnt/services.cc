@@ -176,11 +176,10 @@ void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
     return;
   }
   // The run's journal makes every change take effect with the run, all or
-  // nothing. A small file is rewritten in place: the journal keeps its old
-  // bytes, and the commit forces them with the run's other changes. A big
-  // one is written under its work name; the work files are written out
-  // together, then each is renamed over its file.
-  std::vector<const Replacement*> renamed;
+  // nothing, and forces them together at its end. A small file is
+  // rewritten in place (the journal keeps its old bytes); a big one is
+  // written under its work name and renamed over its file, so that its old
+  // bytes are not copied.
   for (const Replacement& r : files) {
     if (Unchanged(fs, r)) continue;
     if (!r.bytes) {
@@ -189,12 +188,9 @@ void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
       WriteWholeFile(fs, r.path, *r.bytes);
     } else {
       WriteWholeFile(fs, r.path + kWorkSuffix, *r.bytes);
-      renamed.push_back(&r);
+      fs.Rename(r.path + kWorkSuffix, r.path);
     }
   }
-  if (renamed.empty()) return;
-  fs.Flush();
-  for (const Replacement* r : renamed) fs.Rename(r->path + kWorkSuffix, r->path);
 }
 
 FileBytes ReadFileWhole(VmntRun& run, const std::string& path) {

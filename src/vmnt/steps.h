@@ -134,7 +134,7 @@ struct Replacement {
 };
 // Replaces `files` (distinct paths) so that they change together with the
 // run: a file that would keep its bytes is left alone, and the rest are
-// written so that their syncs come together rather than one by one.
+// forced to the disk with the run's other changes at its end.
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
 // The bytes of the file at `path`; none when there is no such file.
 FileBytes ReadFileWhole(VmntRun& run, const std::string& path);
