@@ -1,9 +1,16 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/platform.h"
@@ -108,6 +115,87 @@ TEST_F(PosixFileSystemTest, FindIsSortedCaseInsensitiveAndSkipsDirectories) {
   EXPECT_EQ(fs_->Find(dir_.path() + "/", "vn*.01*"),
             (std::vector<std::string>{"VN001003.01B", "vn001002.01a"}));
   EXPECT_TRUE(fs_->Find(P("missing/"), "*.*").empty());
+}
+
+// Names are looked up in remembered listings of directories: every answer
+// must be what reading the directory afresh gives, whoever changed it.
+TEST_F(PosixFileSystemTest, RememberedListingsFollowEveryChangeOfADirectory) {
+  using Change = std::function<void(FileSystem&, const std::string&)>;
+  auto external_write = [](const char* name) {
+    return Change([name](FileSystem&, const std::string& d) { WriteFileBytes(d + "/" + name, ""); });
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> before;  // files there when the listing is read
+    bool settled;  // the listing read well after the directory last changed
+    Change change;
+    std::vector<std::pair<const char*, const char*>> answers;  // asked, on disk
+  } cases[] = {
+      {"made here", {"a.txt"}, true,
+       [](FileSystem& fs, const std::string& d) { fs.Open(d + "/Made.TXT", OpenMode::kReadWrite); },
+       {{"made.txt", "Made.TXT"}, {"A.TXT", "a.txt"}}},
+      {"made by another process", {}, true, external_write("other.dat"),
+       {{"OTHER.DAT", "other.dat"}}},
+      // The listing is read in the clock tick of the last change, and the
+      // next change may fall in that tick too.
+      {"made by another process just after a change", {"first.dat"}, false,
+       external_write("second.dat"), {{"SECOND.DAT", "second.dat"}, {"FIRST.DAT", "first.dat"}}},
+      {"renamed here", {"old.txt"}, true,
+       [](FileSystem& fs, const std::string& d) { fs.Rename(d + "/OLD.TXT", d + "/New.Txt"); },
+       {{"OLD.TXT", "OLD.TXT"}, {"new.txt", "New.Txt"}}},
+      {"renamed by another process", {"old.txt"}, true,
+       [](FileSystem&, const std::string& d) {
+         ASSERT_EQ(std::rename((d + "/old.txt").c_str(), (d + "/New.Txt").c_str()), 0);
+       },
+       {{"OLD.TXT", "OLD.TXT"}, {"new.txt", "New.Txt"}}},
+      {"removed here", {"gone.txt", "kept.txt"}, true,
+       [](FileSystem& fs, const std::string& d) { fs.Remove(d + "/GONE.TXT"); },
+       {{"GONE.TXT", "GONE.TXT"}, {"KEPT.TXT", "kept.txt"}}},
+      {"removed by another process", {"gone.txt"}, true,
+       [](FileSystem&, const std::string& d) { ASSERT_EQ(unlink((d + "/gone.txt").c_str()), 0); },
+       {{"GONE.TXT", "GONE.TXT"}}},
+      {"a spelling first in name order appears", {"mix.txt"}, true, external_write("MIX.txt"),
+       {{"Mix.Txt", "MIX.txt"}}},
+      {"the spelling first in name order goes", {"MIX.txt", "mix.txt"}, true,
+       [](FileSystem&, const std::string& d) { ASSERT_EQ(unlink((d + "/MIX.txt").c_str()), 0); },
+       {{"Mix.Txt", "mix.txt"}}},
+      // An archiver puts the directory's old times back after filling it.
+      {"made and the directory's times set back", {}, true,
+       [](FileSystem&, const std::string& d) {
+         struct stat st;
+         ASSERT_EQ(stat(d.c_str(), &st), 0);
+         WriteFileBytes(d + "/late.dat", "");
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+       },
+       {{"LATE.DAT", "late.dat"}}},
+      {"the directory replaced", {"sub/x.txt"}, true,
+       [](FileSystem&, const std::string& d) {
+         ASSERT_EQ(std::rename((d + "/sub").c_str(), (d + "/sub.old").c_str()), 0);
+         ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+         WriteFileBytes(d + "/sub/Y.txt", "");
+       },
+       {{"sub/y.txt", "sub/Y.txt"}, {"sub/X.TXT", "sub/X.TXT"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string d = P(c.what);
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    for (const char* name : c.before) {
+      const std::string path = d + "/" + name;
+      const size_t slash = path.rfind('/');
+      mkdir(path.substr(0, slash).c_str(), 0755);
+      WriteFileBytes(path, "");
+    }
+    // Long enough that no later change can fall in the same clock tick.
+    if (c.settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (const auto& [asked, on_disk] : c.answers) fs_->Resolve(d + "/" + asked);
+    c.change(*fs_, d);
+    for (const auto& [asked, on_disk] : c.answers) {
+      EXPECT_EQ(fs_->Resolve(d + "/" + asked), d + "/" + on_disk) << asked;
+      EXPECT_EQ(fs_->Resolve(d + "/" + asked), NewPosixFileSystem()->Resolve(d + "/" + asked)) << asked;
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, FailuresAreFatalErrors) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,15 +28,15 @@
 namespace vardolin {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+std::string FoldCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::vector<std::string> DirectoryNames(const std::string& dir) {
@@ -49,28 +50,6 @@ std::vector<std::string> DirectoryNames(const std::string& dir) {
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The on-disk spelling of `name` in `dir`: the exact name when it exists,
-// else the first case-insensitive match in name order, else `name` itself.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-  if (name == "." || name == "..") return name;
-  std::string exact = dir.empty() ? name : dir + "/" + name;
-  struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  // One pass, keeping the least match: no list to sort for every new file.
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string best;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    const std::string_view n = e->d_name;
-    if (n == "." || n == ".." || !SameIgnoringCase(n, name)) continue;
-    if (!found || n < best) best = n;
-    found = true;
-  }
-  closedir(d);
-  return found ? best : name;
 }
 
 // Enough forced writes in flight for the file system to gather them.
@@ -455,6 +434,82 @@ class PosixFileSystem : public FileSystem {
   }
 
  private:
+  // A directory's names as read at one moment: each folded name with its
+  // least spelling on the disk.
+  struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtime = 0, ctime = 0;
+    int64_t read_at = 0;  // the clock when the reading began
+    std::map<std::string, std::string> names;
+  };
+
+  // The on-disk spelling of `name` in `dir`: the exact name when it exists,
+  // else the first case-insensitive match in name order, else `name` itself.
+  std::string MatchComponent(const std::string& dir, const std::string& name) {
+    if (name == "." || name == "..") return name;
+    std::string exact = dir.empty() ? name : dir + "/" + name;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return name;
+    const std::string where = dir.empty() ? "." : dir;
+    if (stat(where.c_str(), &st) != 0) return name;
+    const std::string folded = FoldCase(name);
+    std::lock_guard<std::mutex> hold(listings_mu_);
+    auto it = listings_.find(where);
+    if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+        it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
+      if (it != listings_.end()) listings_.erase(it);
+      Listing fresh;
+      if (!ReadListing(where, &fresh)) return name;
+      auto found = fresh.names.find(folded);
+      std::string answer = found == fresh.names.end() ? name : found->second;
+      if (Trustworthy(fresh)) listings_.emplace(where, std::move(fresh));
+      return answer;
+    }
+    auto found = it->second.names.find(folded);
+    return found == it->second.names.end() ? name : found->second;
+  }
+
+  // Reads the names of `dir`, and the times of the directory read.
+  // False when it cannot be read.
+  static bool ReadListing(const std::string& dir, Listing* out) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    DIR* d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+    if (d == nullptr) {
+      close(fd);
+      return false;
+    }
+    out->dev = st.st_dev;
+    out->ino = st.st_ino;
+    out->mtime = Nanoseconds(st.st_mtim);
+    out->ctime = Nanoseconds(st.st_ctim);
+    out->read_at = Nanoseconds(now);
+    while (dirent* e = readdir(d)) {
+      const std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      std::string& least = out->names[FoldCase(n)];
+      if (least.empty() || n < least) least = n;
+    }
+    closedir(d);
+    return true;
+  }
+
+  // A listing answers later look-ups while the directory's times stay as
+  // they were, which holds only if every later change gets other times.
+  // A change in the same clock tick as the times the listing saw, or
+  // within the file system's time granularity of them, keeps them equal:
+  // such a listing is read afresh each time. The change time is what
+  // counts, as no program can set it back. Whole seconds suggest a file
+  // system that keeps no finer times.
+  static bool Trustworthy(const Listing& l) {
+    const int64_t margin = l.ctime % 1000000000 == 0 ? 2100000000 : 50000000;
+    return l.read_at - l.ctime > margin;
+  }
+
   // What every open handle of the file `st` describes shares. When the
   // last handle of a file closes, its copy goes: a later open reads afresh.
   std::shared_ptr<SharedContent> ContentOf(const struct stat& st) {
@@ -467,6 +522,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedContent>> open_files_;
+  // Directories' listings by path; guarded, as syncs resolve side by side.
+  std::mutex listings_mu_;
+  std::map<std::string, Listing> listings_;
   SyncWorkers sync_workers_;
 };
 
