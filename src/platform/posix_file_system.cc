@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,10 +70,9 @@ class SyncWorkers {
       stop_ = true;
     }
     wake_.notify_all();
+    // A child made by fork has none of the threads.
     if (getpid() == pid_)
-      for (std::thread& t : threads_) t.join();
-    else
-      for (std::thread& t : threads_) t.detach();
+      for (pthread_t t : threads_) pthread_join(t, nullptr);
   }
 
   // Runs every job and returns once all are done; raises the first
@@ -82,12 +80,20 @@ class SyncWorkers {
   void RunAll(const std::vector<std::function<void()>>& jobs) {
     if (jobs.empty()) return;
     if (jobs.size() > 1 && getpid() == pid_) {
-      try {
-        while (threads_.size() + 1 < std::min(jobs.size(), kSyncThreads))
-          threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
+      // Started without a heap object of their own, so that a worker that
+      // frees nothing gets no arena from the allocator (a large mapping
+      // each); a small stack is enough to force a file.
+      pthread_attr_t attr;
+      pthread_attr_init(&attr);
+      pthread_attr_setstacksize(&attr, 256 * 1024);
+      threads_.reserve(kSyncThreads);
+      while (threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
+        pthread_t t;
         // Fewer helpers: the ones there, and this thread, do the rest.
+        if (pthread_create(&t, &attr, &SyncWorkers::Start, this) != 0) break;
+        threads_.push_back(t);
       }
+      pthread_attr_destroy(&attr);
     }
     std::unique_lock<std::mutex> hold(mu_);
     jobs_ = &jobs;
@@ -116,6 +122,11 @@ class SyncWorkers {
     if (++finished_ == jobs_->size()) done_.notify_all();
   }
 
+  static void* Start(void* self) {
+    static_cast<SyncWorkers*>(self)->Serve();
+    return nullptr;
+  }
+
   void Serve() {
     std::unique_lock<std::mutex> hold(mu_);
     for (;;) {
@@ -131,7 +142,7 @@ class SyncWorkers {
   size_t next_ = 0, finished_ = 0;
   std::exception_ptr failure_;
   bool stop_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
   const pid_t pid_ = getpid();
 };
 
@@ -172,9 +183,10 @@ class PosixFile : public File {
     const size_t count =
         static_cast<size_t>(std::min<int64_t>(c.size - offset, static_cast<int64_t>(n)));
     if (!c.loaded) {
-      // Many callers open a file only to look at its first bytes: a first
-      // read of part of it is read alone, a second one loads the file.
-      if (!c.probed && static_cast<int64_t>(count) < c.size) {
+      // Many callers open a file only to look at its first bytes, or read
+      // it whole once: a first read is read alone, straight into the
+      // caller's buffer; a second one loads the file.
+      if (!c.probed) {
         c.probed = true;
         ReadFromFile(offset, buf, count);
         return count;
@@ -363,7 +375,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   void SyncDirectory(const std::string& path) override {
-    std::string real = path.empty() ? std::string(".") : Resolve(path);
+    SyncResolvedDirectory(path.empty() ? std::string(".") : Resolve(path));
+  }
+
+  void SyncResolvedDirectory(const std::string& real) {
     int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) ThrowErrno(errno, "open directory " + real);
     int r = fsync(fd);
@@ -379,7 +394,12 @@ class PosixFileSystem : public FileSystem {
   void SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs) override {
     std::vector<std::function<void()>> syncs;
     for (File* f : files) syncs.emplace_back([f] { f->Sync(); });
-    for (const std::string& d : dirs) syncs.emplace_back([this, &d] { SyncDirectory(d); });
+    // Names are resolved here: a worker that allocates nothing gets no
+    // heap of its own from the allocator (a large mapping per thread).
+    std::vector<std::string> real;
+    real.reserve(dirs.size());
+    for (const std::string& d : dirs) real.push_back(d.empty() ? std::string(".") : Resolve(d));
+    for (const std::string& r : real) syncs.emplace_back([this, &r] { SyncResolvedDirectory(r); });
     sync_workers_.RunAll(syncs);
   }
 
