@@ -1,7 +1,5 @@
 #include "platform/journal.h"
 
-#include <exception>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -1033,9 +1031,15 @@ void JournaledFileSystem::Rollback() {
   journal_.reset();
   journal_end_ = 0;
   unforced_ = false;
-  RecoverJournal(base_, journal_path_);
+  std::exception_ptr failed;
+  try {
+    RecoverJournal(base_, journal_path_);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   // The files are as the last commit left them: every node starts again
-  // from the disk.
+  // from the disk. So too after a failed playback, which may have put
+  // some of them back: a later write must not go by the sizes before it.
   for (const auto& [key, node] : nodes_) {
     node->version = NextVersion();
     node->base.reset();
@@ -1050,6 +1054,7 @@ void JournaledFileSystem::Rollback() {
     }
   }
   EndBatch();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void JournaledFileSystem::EndBatch() {

@@ -377,12 +377,14 @@ class PowerCutFileSystem : public FileSystem {
   // as a disk error does. A file's bytes it was to force are lost: the
   // kernel drops the pages it could not write, a later read finds the
   // disk's bytes, and a later force succeeds without them.
-  void FailSyncAt(int64_t n) { fail_sync_at_ = n; }
+  void FailSyncAt(int64_t n) { fail_sync_at_.push_back(n); }
   int64_t syncs() const { return syncs_; }
 
  private:
   void FailSync(Inode* file) {
-    if (++syncs_ != fail_sync_at_) return;
+    ++syncs_;
+    if (std::find(fail_sync_at_.begin(), fail_sync_at_.end(), syncs_) == fail_sync_at_.end())
+      return;
     if (file != nullptr) file->cache = file->disk;
     ThrowErrno(EIO, "sync");
   }
@@ -421,7 +423,7 @@ class PowerCutFileSystem : public FileSystem {
 
   Names names_, disk_names_;
   int64_t syncs_ = 0;
-  int64_t fail_sync_at_ = 0;
+  std::vector<int64_t> fail_sync_at_;
 };
 
 // Three batches of a run: with a file made, with backups, with a line
@@ -588,6 +590,63 @@ TEST(JournalTest, FailedForceThatLosesItsBytesIsRolledBackToTheLastCommit) {
       if (cut == 0) {
         EXPECT_EQ(files, rolled_back) << "force " << n;
       }
+    }
+  }
+}
+
+// A second force failing while the first failure is undone, then the
+// report line appended: whatever the rollback got done, the files the next
+// start plays back are a whole batch's, the log with or without the line,
+// never with a gap.
+TEST(JournalTest, ASecondFailedForceDuringTheRollbackLeavesNoGap) {
+  const Files before = {
+      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
+  Files first = before;
+  first["a.dat"] = "01XY4567tail";
+  first["made.dat"] = "made";
+  Files second = first;
+  second["a.dat"] = "01XY";
+  second["b.dat"] = "new b";
+  second.erase("gone.dat");
+  Files third = second;
+  third["log.txt"] = "start\nend\n";
+  int64_t syncs = 0;
+  {
+    PowerCutFileSystem disk(before);
+    JournaledFileSystem fs(disk, kJournalFileName, 0);
+    ThreeBatches(fs);
+    syncs = disk.syncs();
+  }
+  auto whole = [&](Files files) {
+    const auto log = files.find("log.txt");
+    if (log != files.end() && log->second.size() >= 7 &&
+        log->second.compare(log->second.size() - 7, 7, "report\n") == 0)
+      log->second.resize(log->second.size() - 7);
+    return files == before || files == first || files == second || files == third;
+  };
+  for (int64_t n = 1; n <= syncs; ++n) {
+    for (int64_t m = n + 1; m <= n + 8; ++m) {
+      PowerCutFileSystem disk(before);
+      disk.FailSyncAt(n);
+      disk.FailSyncAt(m);
+      {
+        JournaledFileSystem fs(disk, kJournalFileName, 0);
+        try {
+          ThreeBatches(fs);
+        } catch (const FatalError&) {
+          UndoAndReport(fs, [&](bool) {
+            try {
+              fs.Open("log.txt", OpenMode::kAppend)->WriteAt(0, "report\n");
+              fs.Commit();
+            } catch (const FatalError&) {
+            }
+          });
+        }
+      }
+      RecoverJournal(disk, kJournalFileName);
+      const Files files = disk.Visible();
+      EXPECT_TRUE(whole(files)) << "forces " << n << " and " << m << " failed: "
+                                << ::testing::PrintToString(files);
     }
   }
 }
