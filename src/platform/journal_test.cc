@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <random>
@@ -444,22 +445,36 @@ void ThreeBatches(JournaledFileSystem& fs) {
   fs.Close();
 }
 
+// The files before ThreeBatches and after each of its batches.
+std::array<Files, 4> ThreeBatchesStates() {
+  std::array<Files, 4> s;
+  s[0] = {{"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
+  s[1] = s[0];
+  s[1]["a.dat"] = "01XY4567tail";
+  s[1]["made.dat"] = "made";
+  s[2] = s[1];
+  s[2]["a.dat"] = "01XY";
+  s[2]["b.dat"] = "new b";
+  s[2].erase("gone.dat");
+  s[3] = s[2];
+  s[3]["log.txt"] = "start\nend\n";
+  return s;
+}
+
+// The forces of ThreeBatches run on `before` without a fault.
+int64_t ThreeBatchesSyncs(const Files& before) {
+  PowerCutFileSystem disk(before);
+  JournaledFileSystem fs(disk, kJournalFileName, 0);
+  ThreeBatches(fs);
+  return disk.syncs();
+}
+
 // A power cut at every file operation (and after the run), with what was
 // not forced lost, or any part of it kept: the next start's playback
 // leaves the files as before a batch, never between, and once the run
 // has ended, as it left them.
 TEST(JournalTest, PowerCutAtEveryOperationLeavesWholeBatches) {
-  const Files before = {
-      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
-  Files first = before;
-  first["a.dat"] = "01XY4567tail";
-  first["made.dat"] = "made";
-  Files second = first;
-  second["a.dat"] = "01XY";
-  second["b.dat"] = "new b";
-  second.erase("gone.dat");
-  Files third = second;
-  third["log.txt"] = "start\nend\n";
+  const auto [before, first, second, third] = ThreeBatchesStates();
   int64_t operations = 0;
   {
     PowerCutFileSystem disk(before);
@@ -541,24 +556,8 @@ TEST(JournalTest, AJournalOfOneBatchFromBeforeIsPlayedBack) {
 // next start's playback, with or without a power cut) leaves the files as
 // the last commit left them, never between.
 TEST(JournalTest, FailedForceThatLosesItsBytesIsRolledBackToTheLastCommit) {
-  const Files before = {
-      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
-  Files first = before;
-  first["a.dat"] = "01XY4567tail";
-  first["made.dat"] = "made";
-  Files second = first;
-  second["a.dat"] = "01XY";
-  second["b.dat"] = "new b";
-  second.erase("gone.dat");
-  Files third = second;
-  third["log.txt"] = "start\nend\n";
-  int64_t syncs = 0;
-  {
-    PowerCutFileSystem disk(before);
-    JournaledFileSystem fs(disk, kJournalFileName, 0);
-    ThreeBatches(fs);
-    syncs = disk.syncs();
-  }
+  const auto [before, first, second, third] = ThreeBatchesStates();
+  const int64_t syncs = ThreeBatchesSyncs(before);
   ASSERT_GT(syncs, 5);
   std::mt19937 random(1997);
   for (int64_t n = 1; n <= syncs; ++n) {
@@ -599,24 +598,8 @@ TEST(JournalTest, FailedForceThatLosesItsBytesIsRolledBackToTheLastCommit) {
 // start plays back are a whole batch's, the log with or without the line,
 // never with a gap.
 TEST(JournalTest, ASecondFailedForceDuringTheRollbackLeavesNoGap) {
-  const Files before = {
-      {"a.dat", "01234567"}, {"b.dat", "old b"}, {"gone.dat", "gone"}, {"log.txt", "start\n"}};
-  Files first = before;
-  first["a.dat"] = "01XY4567tail";
-  first["made.dat"] = "made";
-  Files second = first;
-  second["a.dat"] = "01XY";
-  second["b.dat"] = "new b";
-  second.erase("gone.dat");
-  Files third = second;
-  third["log.txt"] = "start\nend\n";
-  int64_t syncs = 0;
-  {
-    PowerCutFileSystem disk(before);
-    JournaledFileSystem fs(disk, kJournalFileName, 0);
-    ThreeBatches(fs);
-    syncs = disk.syncs();
-  }
+  const auto [before, first, second, third] = ThreeBatchesStates();
+  const int64_t syncs = ThreeBatchesSyncs(before);
   auto whole = [&](Files files) {
     const auto log = files.find("log.txt");
     if (log != files.end() && log->second.size() >= 7 &&
