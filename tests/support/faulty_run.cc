@@ -12,28 +12,38 @@
 namespace vardolin::testing {
 namespace {
 
-int RunOn(FaultyFileSystem& fs, const ProgramRun& program) {
+RunResult RunOn(FileSystem& fs, const ProgramRun& program, FakeKeyboard* keyboard) {
   FakeConsole console;
-  FakeKeyboard keyboard;
+  FakeKeyboard own_keyboard;
   FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
   auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  return program(platform);
+  Platform platform{&fs, &console, keyboard != nullptr ? keyboard : &own_keyboard, &clock,
+                    processes.get()};
+  RunResult r;
+  r.exit_code = program(platform);
+  r.out = console.text();
+  return r;
 }
 
 }  // namespace
 
-FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
-                            const std::function<void(FaultyFileSystem&)>& arm) {
+RunResult RunInDirectory(const std::string& dir, FileSystem& fs, const ProgramRun& program,
+                         FakeKeyboard* keyboard) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
+  RunResult r = RunOn(fs, program, keyboard);
+  std::filesystem::current_path(cwd);
+  return r;
+}
+
+FaultyOutcome RunWithFaults(const std::string& dir, const ProgramRun& program,
+                            const std::function<void(FaultyFileSystem&)>& arm) {
   auto posix = NewPosixFileSystem();
   FaultyFileSystem fs(*posix);
   if (arm) arm(fs);
   FaultyOutcome out;
-  out.status = RunOn(fs, program);
+  out.status = RunInDirectory(dir, fs, program).exit_code;
   out.operations = fs.operations();
-  std::filesystem::current_path(cwd);
   return out;
 }
 
@@ -51,7 +61,7 @@ int KilledAtOperation(const std::string& dir, int64_t n, const ProgramRun& progr
     auto posix = NewPosixFileSystem();
     FaultyFileSystem fs(*posix);
     fs.StopAt(n, [] { _exit(137); });
-    _exit(RunOn(fs, program));
+    _exit(RunOn(fs, program, nullptr).exit_code);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/test_support.h"
 
 namespace vardolin {
 class FaultyFileSystem;
@@ -21,6 +22,11 @@ class FaultyFileSystem;
 namespace vardolin::testing {
 
 using ProgramRun = std::function<int(Platform&)>;
+
+// Runs `program` in `dir` over `fs`, with the tests' screen and clock and
+// `keyboard` (a fresh one when none is given): its status and its screen.
+RunResult RunInDirectory(const std::string& dir, FileSystem& fs, const ProgramRun& program,
+                         FakeKeyboard* keyboard = nullptr);
 
 struct FaultyOutcome {
   int status = -1;

@@ -5,7 +5,6 @@
 // path ends with a given name throws a plain std::runtime_error, as a
 // library or the allocator might.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/faulty_run.h"
 #include "tests/support/test_support.h"
 
 namespace vardolin::testing {
@@ -44,19 +44,8 @@ class ThrowingFileSystem : public FileSystem {
 // its screen.
 inline RunResult RunWithThrowingFile(const std::string& dir, const std::string& suffix,
                                      const std::function<int(Platform&)>& run) {
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
   ThrowingFileSystem fs(suffix);
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  RunResult r;
-  r.exit_code = run(platform);
-  r.out = console.text();
-  std::filesystem::current_path(cwd);
-  return r;
+  return RunInDirectory(dir, fs, run);
 }
 
 }  // namespace vardolin::testing

@@ -12,6 +12,7 @@
 #include "data/coding.h"
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "tests/support/faulty_run.h"
 #include "tests/vnetin/network.h"
 #include "vnetin/missive_record.h"
 #include "vnetin/vnetin.h"
@@ -387,16 +388,11 @@ TEST(VnetinMissives, RunStoppedInASecondPacketAppliesEveryGroupOnce) {
   WriteFileBytes(net.A("inbound/vn003001.01b"),
                  Packet({GroupHere(), Missive("Ann"), Line("second packet")}));
 
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(net.A());
   FailingFileSystem fs("vn003001.01b");
-  FakeConsole console;
   FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run({}, platform);
-  std::filesystem::current_path(cwd);
+  const int status = RunInDirectory(net.A(), fs, [](Platform& p) { return vnetin::Run({}, p); },
+                                    &keyboard)
+                         .exit_code;
 
   EXPECT_EQ(status, 1);
   EXPECT_EQ(keyboard.paused_seconds(), 5);
@@ -474,20 +470,13 @@ TEST(VnetinMissives, PacketArrivingDuringTheRunWaitsForTheNext) {
   TwentyFivePackets(net);
   const std::string late = net.A("inbound/vn002001.01a");
 
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(net.A());
   FailingFileSystem fs("no such file");
   fs.before_remove = [&](const std::string&) {
     if (!std::filesystem::exists(late))
       WriteFileBytes(late, Packet({GroupHere(), Missive("Ann"), Line("late")}));
   };
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run({}, platform);
-  std::filesystem::current_path(cwd);
+  const int status = RunInDirectory(net.A(), fs, [](Platform& p) { return vnetin::Run({}, p); })
+                         .exit_code;
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ListDir(net.A("inbound")), std::vector<std::string>{"vn002001.01a"});
   EXPECT_EQ(net.Messages().size(), 50u);
@@ -504,16 +493,9 @@ TEST(VnetinMissives, RunStoppedInTheSecondPassAppliesEveryGroupOnce) {
   net.AddUser("a", {"--name", "Ann Local", "--handle", "Ann"});
   const std::vector<std::string> by_age = TwentyFivePackets(net);
 
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(net.A());
   FailingFileSystem fs(by_age[14]);
-  FakeConsole console;
-  FakeKeyboard keyboard;
-  FixedClock clock({1997, 3, 5, 14, 35, 0, 0});
-  auto processes = NewPosixProcessRunner();
-  Platform platform{&fs, &console, &keyboard, &clock, processes.get()};
-  const int status = vnetin::Run({}, platform);
-  std::filesystem::current_path(cwd);
+  const int status = RunInDirectory(net.A(), fs, [](Platform& p) { return vnetin::Run({}, p); })
+                         .exit_code;
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ListDir(net.A("inbound")).size(), 15u);
   EXPECT_EQ(net.Messages().size(), 28u);
