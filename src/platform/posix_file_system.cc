@@ -394,8 +394,9 @@ class PosixFileSystem : public FileSystem {
   void SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs) override {
     std::vector<std::function<void()>> syncs;
     for (File* f : files) syncs.emplace_back([f] { f->Sync(); });
-    // Names are resolved here: a worker that allocates nothing gets no
-    // heap of its own from the allocator (a large mapping per thread).
+    // Names are resolved here, on the calling thread alone (the listings
+    // are not shared between threads), and a worker that allocates nothing
+    // gets no heap of its own from the allocator (a large mapping each).
     std::vector<std::string> real;
     real.reserve(dirs.size());
     for (const std::string& d : dirs) real.push_back(d.empty() ? std::string(".") : Resolve(d));
@@ -454,7 +455,6 @@ class PosixFileSystem : public FileSystem {
     const std::string where = dir.empty() ? "." : dir;
     if (stat(where.c_str(), &st) != 0) return name;
     const std::string folded = FoldCase(name);
-    std::lock_guard<std::mutex> hold(listings_mu_);
     auto it = listings_.find(where);
     if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
         it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
@@ -522,8 +522,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedContent>> open_files_;
-  // Directories' listings by path; guarded, as syncs resolve side by side.
-  std::mutex listings_mu_;
+  // Directories' listings by path, used by the calling thread only.
   std::map<std::string, Listing> listings_;
   SyncWorkers sync_workers_;
 };
