@@ -44,6 +44,12 @@ void FileSystem::SyncAll(const std::vector<File*>& files, const std::vector<std:
   for (const std::string& d : dirs) SyncDirectory(d);
 }
 
+std::string FoldName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
 bool WildcardMatch(std::string_view mask, std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   std::string_view mask_name, mask_ext, file_name, file_ext;

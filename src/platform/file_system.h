@@ -100,6 +100,9 @@ class FileSystem {
 // part matches up to the dot, "*" in the extension part matches the rest.
 bool WildcardMatch(std::string_view mask, std::string_view name);
 
+// `name` in upper case, as file names compare (ASCII letters only).
+std::string FoldName(std::string_view name);
+
 // Reads a whole file; an empty string when it does not exist.
 std::string ReadWholeFile(FileSystem& fs, const std::string& path);
 // Creates or replaces a file with the given bytes.

@@ -270,12 +270,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Fold(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 }  // namespace
 
 bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
@@ -445,7 +439,9 @@ JournaledFileSystem::~JournaledFileSystem() = default;
 
 bool JournaledFileSystem::Recover() { return RecoverJournal(base_, journal_path_); }
 
-std::string JournaledFileSystem::Key(const std::string& resolved) const { return Fold(resolved); }
+std::string JournaledFileSystem::Key(const std::string& resolved) const {
+  return FoldName(resolved);
+}
 
 std::shared_ptr<JournaledFileSystem::Node> JournaledFileSystem::FindNode(const std::string& key) {
   auto it = nodes_.find(key);
@@ -918,17 +914,17 @@ std::vector<std::string> JournaledFileSystem::Find(const std::string& dir,
   std::vector<std::string> names = base_.Find(dir, mask);
   std::string want = dir.empty() ? std::string() : base_.Resolve(dir);
   if (!want.empty() && want.back() != '/') want += '/';
-  want = Fold(want);
+  want = FoldName(want);
   bool added = false;
   for (const auto& [key, node] : nodes_) {
-    if (node->on_disk || Fold(DirectoryOf(node->path)) != want) continue;
+    if (node->on_disk || FoldName(DirectoryOf(node->path)) != want) continue;
     const std::string name = BaseName(node->path);
     if (!node->exists) {
       // Removed in this batch, still on the disk until the flush.
       if (!node->replaces) continue;
-      const std::string folded = Fold(name);
+      const std::string folded = FoldName(name);
       names.erase(std::remove_if(names.begin(), names.end(),
-                                 [&](const std::string& n) { return Fold(n) == folded; }),
+                                 [&](const std::string& n) { return FoldName(n) == folded; }),
                   names.end());
       continue;
     }

@@ -28,13 +28,6 @@
 namespace vardolin {
 namespace {
 
-std::string FoldCase(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
@@ -454,7 +447,7 @@ class PosixFileSystem : public FileSystem {
     if (lstat(exact.c_str(), &st) == 0) return name;
     const std::string where = dir.empty() ? "." : dir;
     if (stat(where.c_str(), &st) != 0) return name;
-    const std::string folded = FoldCase(name);
+    const std::string folded = FoldName(name);
     auto it = listings_.find(where);
     if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
         it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
@@ -491,7 +484,7 @@ class PosixFileSystem : public FileSystem {
     while (dirent* e = readdir(d)) {
       const std::string_view n = e->d_name;
       if (n == "." || n == "..") continue;
-      std::string& least = out->names[FoldCase(n)];
+      std::string& least = out->names[FoldName(n)];
       if (least.empty() || n < least) least = n;
     }
     closedir(d);
