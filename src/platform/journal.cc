@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -27,24 +28,41 @@ namespace {
 // guards was not begun. The file is only ever appended to (or emptied and
 // forced, when it grows big), so no write can tear what a batch before
 // wrote.
-constexpr char kMagic[] = "VJOURNAL3\n";
+constexpr char kMagic[] = "VJOURNAL4\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
+// The same records, old bytes only in bytes entries: still played back.
+constexpr std::string_view kBytesEntriesMagic = "VJOURNAL3\n";
+// One batch, its entries checked without a number: the same records,
+// played back too.
+constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
 // Past this, a commit empties the journal (and forces that) rather than
 // let the next batch follow.
 constexpr int64_t kJournalLimit = int64_t{16} << 20;
 
 enum Kind : char {
-  kFileEntry = 'F',    // path, prior length (-1: the file did not exist)
-  kBytesEntry = 'B',   // path, offset, old bytes
-  kRemoveEntry = 'R',  // path, backup name
-  kRenameEntry = 'N',  // from, to, backup of the replaced `to` ("" none)
-  kCommitEntry = 'C',  // the batch took effect; only backups remain
-  kBatchEntry = 'H',   // a batch starts: its number
+  kFileEntry = 'F',     // path, prior length (-1: the file did not exist)
+  kBytesEntry = 'B',    // path, offset, old bytes (written before VJOURNAL4)
+  kChangesEntry = 'D',  // path, then runs to the end: varint gap after the
+                        // run before (the first: offset), varint length,
+                        // old bytes; rising, disjoint
+  kRemoveEntry = 'R',   // path, backup name
+  kRenameEntry = 'N',   // from, to, backup of the replaced `to` ("" none)
+  kCommitEntry = 'C',   // the batch took effect; only backups remain
+  kBatchEntry = 'H',    // a batch starts: its number
 };
 
 constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
 // Unchanged bytes rewritten rather than a write more: about a page.
 constexpr int64_t kJoinGap = 4096;
+// What one write of joined changes spans at most, so that their buffer is
+// a small one kept for the run; also what is compared at a time.
+constexpr size_t kSpanLimit = size_t{256} << 10;
+// Equal bytes between two changed ones that stay in one run of old bytes:
+// fewer runs for about the cost of their headers.
+constexpr size_t kRunGap = 16;
+// A changes entry is closed past this, so that no record grows without
+// bound.
+constexpr size_t kChangesEntryLimit = size_t{1} << 20;
 
 // Content versions of this process's files: never used twice.
 uint64_t NextVersion() {
@@ -125,24 +143,86 @@ void SetU32(std::string* out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A bytes entry: `n` old bytes of `file` at `at`, read straight into the
-// journal (one per record a batch rewrites).
-void PutOldBytes(std::string* out, uint64_t batch, const std::string& path, int64_t at,
-                 int64_t n, File& file) {
-  const size_t start = out->size();
-  PutU32(out, 0);
-  out->push_back(kBytesEntry);
-  PutString(out, path);
-  PutI64(out, at);
-  const size_t count_at = out->size();
-  PutU32(out, 0);
-  const size_t bytes_at = out->size();
-  out->resize(bytes_at + static_cast<size_t>(n));
-  const size_t got = file.ReadAt(at, out->data() + bytes_at, static_cast<size_t>(n));
-  out->resize(bytes_at + got);
-  SetU32(out, count_at, static_cast<uint32_t>(got));
-  SetU32(out, start, static_cast<uint32_t>(out->size() - start - 5));
-  PutU32(out, EntryCheck(batch, std::string_view(*out).substr(start + 4)));
+void PutVarint(std::string* out, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) out->push_back(static_cast<char>((v & 0x7F) | 0x80));
+  out->push_back(static_cast<char>(v));
+}
+
+// The old bytes of one file where a flush changes them: the path once, then
+// the runs, given rising and disjoint.
+class ChangesEntry {
+ public:
+  ChangesEntry(std::string* out, uint64_t batch, std::string_view path)
+      : out_(out), batch_(batch), path_(path) {}
+
+  void Add(int64_t at, std::string_view old) {
+    if (old.empty()) return;
+    if (start_ == kClosed) {
+      start_ = out_->size();
+      PutU32(out_, 0);
+      out_->push_back(kChangesEntry);
+      PutString(out_, path_);
+      end_ = 0;
+    }
+    PutVarint(out_, static_cast<uint64_t>(at - end_));
+    PutVarint(out_, old.size());
+    out_->append(old);
+    end_ = at + static_cast<int64_t>(old.size());
+    if (out_->size() - start_ > kChangesEntryLimit) Finish();
+  }
+
+  // Closes the open record, if any.
+  void Finish() {
+    if (start_ == kClosed) return;
+    SetU32(out_, start_, static_cast<uint32_t>(out_->size() - start_ - 5));
+    PutU32(out_, EntryCheck(batch_, std::string_view(*out_).substr(start_ + 4)));
+    start_ = kClosed;
+  }
+
+ private:
+  static constexpr size_t kClosed = std::string::npos;
+  std::string* out_;
+  uint64_t batch_;
+  std::string_view path_;
+  size_t start_ = kClosed;  // of the open record
+  int64_t end_ = 0;         // of its last run
+};
+
+// The index of the first byte where `a` and `b` differ, `n` if none.
+size_t FirstDifference(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      break;
+    }
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Calls `run(from, to)` for every stretch of `n` bytes where `old` and
+// `now` differ, stretches less than kRunGap apart joined, in order.
+template <typename Run>
+void ForEachDifference(const char* old, const char* now, size_t n, Run run) {
+  size_t i = FirstDifference(old, now, n);
+  while (i < n) {
+    size_t end = i + 1;
+    for (;;) {
+      while (end < n && old[end] != now[end]) ++end;
+      const size_t next = end + FirstDifference(old + end, now + end, n - end);
+      if (next >= n || next - end >= kRunGap) {
+        run(i, end);
+        i = next;
+        break;
+      }
+      end = next + 1;
+    }
+  }
 }
 
 // Reads fields of one entry body; any read past the end makes it bad.
@@ -174,6 +254,18 @@ class Reader {
     at_ += n;
     return s;
   }
+  uint64_t Varint() {
+    uint64_t v = 0;
+    for (int shift = 0; Need(1); shift += 7) {
+      const auto byte = static_cast<unsigned char>(data_[at_++]);
+      // Ten bytes hold 64 bits: more, or bits past them, make it bad.
+      if (shift == 63 && byte > 1) break;
+      v |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) return v;
+    }
+    ok_ = false;
+    return 0;
+  }
   std::string_view Bytes(size_t n) {
     if (!Need(n)) return {};
     std::string_view s = data_.substr(at_, n);
@@ -194,18 +286,34 @@ class Reader {
 struct Entry {
   Kind kind;
   std::string a, b, c;  // paths
-  int64_t number = 0;   // length or offset
-  std::string bytes;
+  int64_t number = 0;   // length
+  // Old bytes at their offsets, in the journal's bytes.
+  std::vector<std::pair<int64_t, std::string_view>> runs;
 };
 
-// The entries of the last batch in the journal. A journal of the
-// programs before batches followed one another (one batch, its entries
-// checked without a number) is read as well: a crash may have left one.
+// The runs of a changes entry's body after its path; false if malformed.
+bool ReadRuns(Reader& body, std::vector<std::pair<int64_t, std::string_view>>* runs) {
+  int64_t end = 0;
+  while (!body.done()) {
+    const uint64_t gap = body.Varint();
+    const uint64_t length = body.Varint();
+    const std::string_view old = body.Bytes(static_cast<size_t>(length));
+    if (!body.ok() || gap > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - end) ||
+        old.size() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - end) - gap)
+      return false;
+    const int64_t at = end + static_cast<int64_t>(gap);
+    runs->emplace_back(at, old);
+    end = at + static_cast<int64_t>(old.size());
+  }
+  return true;
+}
+
+// The entries of the last batch in `data` (which they point into).
 std::vector<Entry> ParseJournal(std::string_view data) {
-  constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
   std::vector<Entry> entries;
   const bool single = data.substr(0, kSingleBatchMagic.size()) == kSingleBatchMagic;
-  if (!single && data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
+  if (!single && data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize) &&
+      data.substr(0, kBytesEntriesMagic.size()) != kBytesEntriesMagic)
     return entries;
   Reader r(data.substr(kMagicSize));
   std::optional<uint64_t> batch;
@@ -235,10 +343,15 @@ std::vector<Entry> ParseJournal(std::string_view data) {
         e.a = body.String();
         e.number = body.I64();
         break;
-      case kBytesEntry:
+      case kBytesEntry: {
         e.a = body.String();
-        e.number = body.I64();
-        e.bytes = body.String();
+        const int64_t at = body.I64();
+        e.runs.emplace_back(at, body.Bytes(body.U32()));
+        break;
+      }
+      case kChangesEntry:
+        e.a = body.String();
+        if (!ReadRuns(body, &e.runs)) return entries;
         break;
       case kRemoveEntry:
         e.a = body.String();
@@ -280,7 +393,8 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
     fs.Remove(journal_path);
     return false;
   }
-  const std::vector<Entry> entries = ParseJournal(ReadWholeFile(fs, journal_path));
+  const std::string journal = ReadWholeFile(fs, journal_path);
+  const std::vector<Entry> entries = ParseJournal(journal);
   std::set<std::string> dirs;
   const bool committed = !entries.empty() && entries.back().kind == kCommitEntry;
   if (committed) {
@@ -311,7 +425,9 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
       const Entry& e = *it;
       switch (e.kind) {
         case kBytesEntry:
-          if (File* f = file(e.a)) f->WriteAt(e.number, e.bytes);
+        case kChangesEntry:
+          if (File* f = file(e.a))
+            for (const auto& [at, old] : e.runs) f->WriteAt(at, old);
           break;
         case kFileEntry:
           if (e.number < 0) {
@@ -374,11 +490,9 @@ struct JournaledFileSystem::Node {
   int64_t disk_size = 0;
   int64_t floor = kNoFloor;
   std::map<int64_t, std::string> pending;  // disjoint, by offset
-  // Journaled in this batch: the prior length, and the ranges whose old
-  // bytes are in the journal.
+  // Journaled in this batch, with its prior length.
   bool in_batch = false;
   int64_t prior_size = -1;
-  std::map<int64_t, int64_t> saved;  // start -> end, disjoint
   int handles = 0;
   bool orphan = false;  // removed or replaced while open: writes go nowhere
   uint64_t version = NextVersion();
@@ -632,51 +746,54 @@ void JournaledFileSystem::JournalNode(Node& node, std::string* entries) {
     // Undone by the rename back: later changes need no old bytes.
     node.in_batch = true;
     node.prior_size = -1;
-    node.saved.clear();
     return;
   }
   if (!node.in_batch) {
     node.in_batch = true;
     node.prior_size = node.on_disk ? node.disk_size : -1;
-    node.saved.clear();
     std::string body;
     PutString(&body, node.path);
     PutI64(&body, node.prior_size);
     PutEntry(entries, batch_, kFileEntry, body);
   }
   if (node.prior_size <= 0) return;
-  // Ranges about to change that the journal does not hold yet.
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  for (const auto& [at, bytes] : node.pending)
-    ranges.emplace_back(at, at + static_cast<int64_t>(bytes.size()));
-  if (node.floor < node.disk_size) ranges.emplace_back(node.floor, node.disk_size);
-  for (auto [s, e] : ranges) {
-    e = std::min(e, node.prior_size);
-    while (s < e) {
-      // Skip what is saved already, save up to the next saved range.
-      auto it = node.saved.upper_bound(s);
-      if (it != node.saved.begin() && std::prev(it)->second > s) {
-        s = std::prev(it)->second;
-        continue;
-      }
-      const int64_t stop = it == node.saved.end() ? e : std::min(e, it->first);
-      PutOldBytes(entries, batch_, node.path, s, stop - s, *node.base);
-      // Record the range, joined with its neighbours.
-      int64_t ns = s, ne = stop;
-      auto next = node.saved.lower_bound(s);
-      if (next != node.saved.begin() && std::prev(next)->second == s) {
-        --next;
-        ns = next->first;
-        next = node.saved.erase(next);
-      }
-      if (next != node.saved.end() && next->first == stop) {
-        ne = next->second;
-        node.saved.erase(next);
-      }
-      node.saved[ns] = ne;
-      s = stop;
+  // The old bytes of what is about to change: where a held change differs
+  // from the bytes on the disk, and all that a cut takes off. A byte
+  // written with its own value needs none: a torn write leaves it as it
+  // was. Each flush saves what the disk holds before it (bytes an earlier
+  // flush of the batch changed, too): played back newest first, every
+  // entry brings back the bytes before its flush. Past the prior length
+  // nothing is saved: the file goes back to that length.
+  const int64_t cut = std::min({node.floor, node.disk_size, node.prior_size});
+  ChangesEntry entry(entries, batch_, node.path);
+  char* old = Scratch();
+  for (const auto& [at, bytes] : node.pending) {
+    if (at >= cut) break;
+    const int64_t end = std::min(at + static_cast<int64_t>(bytes.size()), cut);
+    for (int64_t s = at; s < end;) {
+      const auto n = static_cast<size_t>(std::min(end - s, static_cast<int64_t>(kSpanLimit)));
+      const size_t got = node.base->ReadAt(s, old, n);
+      ForEachDifference(old, bytes.data() + (s - at), got, [&](size_t from, size_t to) {
+        entry.Add(s + static_cast<int64_t>(from), std::string_view(old + from, to - from));
+      });
+      if (got < n) break;
+      s += static_cast<int64_t>(n);
     }
   }
+  const int64_t cut_end = std::min(node.disk_size, node.prior_size);
+  for (int64_t s = node.floor; s < cut_end;) {
+    const auto n = static_cast<size_t>(std::min(cut_end - s, static_cast<int64_t>(kSpanLimit)));
+    const size_t got = node.base->ReadAt(s, old, n);
+    entry.Add(s, std::string_view(old, got));
+    if (got < n) break;
+    s += static_cast<int64_t>(n);
+  }
+  entry.Finish();
+}
+
+char* JournaledFileSystem::Scratch() {
+  if (scratch_ == nullptr) scratch_.reset(new char[kSpanLimit]);
+  return scratch_.get();
 }
 
 void JournaledFileSystem::ApplyNode(Node& node) {
@@ -704,29 +821,29 @@ void JournaledFileSystem::ApplyNode(Node& node) {
   }
   // Changes close together (a mark in every group's header) go in one
   // write, with the bytes between them as the file holds them.
+  auto end_of = [](const auto& extent) {
+    return extent.first + static_cast<int64_t>(extent.second.size());
+  };
   for (auto it = node.pending.begin(); it != node.pending.end();) {
+    const int64_t start = it->first;
+    int64_t end = end_of(*it);
     auto next = std::next(it);
-    int64_t end = it->first + static_cast<int64_t>(it->second.size());
     while (next != node.pending.end() && next->first - end <= kJoinGap &&
-           next->first <= node.disk_size) {
-      end = next->first + static_cast<int64_t>(next->second.size());
+           next->first <= node.disk_size &&
+           end_of(*next) - start <= static_cast<int64_t>(kSpanLimit)) {
+      end = end_of(*next);
       ++next;
     }
     if (std::next(it) == next) {
-      node.base->WriteAt(it->first, it->second);
+      node.base->WriteAt(start, it->second);
     } else {
-      std::string joined;
-      joined.reserve(static_cast<size_t>(end - it->first));
-      for (auto k = it; k != next; ++k) {
-        const size_t gap = static_cast<size_t>(k->first - it->first) - joined.size();
-        if (gap > 0) {
-          const size_t at = joined.size();
-          joined.resize(at + gap, '\0');
-          node.base->ReadAt(it->first + static_cast<int64_t>(at), joined.data() + at, gap);
-        }
-        joined += k->second;
-      }
-      node.base->WriteAt(it->first, joined);
+      // The gaps lie within the file; past its end are only changes.
+      char* span = Scratch();
+      const auto n = static_cast<size_t>(end - start);
+      node.base->ReadAt(start, span, n);
+      for (auto k = it; k != next; ++k)
+        std::memcpy(span + (k->first - start), k->second.data(), k->second.size());
+      node.base->WriteAt(start, std::string_view(span, n));
     }
     node.disk_size = std::max(node.disk_size, end);
     it = next;
@@ -904,7 +1021,6 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
     nf->key = kt;
     nf->path = rt;
     nf->in_batch = false;
-    nf->saved.clear();
     nodes_[kt] = nf;
   }
 }
@@ -1063,7 +1179,6 @@ void JournaledFileSystem::EndBatch() {
   for (auto it = nodes_.begin(); it != nodes_.end();) {
     Node& node = *it->second;
     node.in_batch = false;
-    node.saved.clear();
     it = node.handles == 0 && !node.dirty() ? nodes_.erase(it) : std::next(it);
   }
 }

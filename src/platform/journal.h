@@ -7,8 +7,9 @@
 // Writes and truncations are held in memory (reads see them) until they
 // are flushed. A flush first appends to the journal, for every file it is
 // about to change, the file's length (or that it did not exist) and the
-// old bytes of every range it will overwrite or cut off, forces the
-// journal to the disk, and only then changes the files. A commit flushes,
+// old bytes of what it will change or cut off (bytes written with their
+// own value need none), forces the journal to the disk, and only then
+// changes the files. A commit flushes,
 // forces the changed files and the directories whose entries changed to
 // the disk, and marks the batch done in the journal. A journal found at
 // start-up is played back before anything else: the last batch in it,
@@ -104,6 +105,7 @@ class JournaledFileSystem : public FileSystem {
   void FlushNodes(const std::vector<std::shared_ptr<Node>>& nodes);
   void JournalNode(Node& node, std::string* entries);
   void ApplyNode(Node& node);
+  char* Scratch();  // a buffer of the run for joined changes and old bytes
   // Appends `entries` (after the batch's start); forced to the disk unless
   // `force` is false.
   void AppendToJournal(const std::string& entries, bool force);
@@ -130,6 +132,7 @@ class JournaledFileSystem : public FileSystem {
   std::set<std::string> dirs_to_sync_;
   std::vector<std::string> backups_;
   int64_t backup_serial_ = 0;
+  std::unique_ptr<char[]> scratch_;
 };
 
 // After a fatal error: undoes the batch, then has `report(undone)` write
