@@ -57,6 +57,9 @@ constexpr int64_t kJoinGap = 4096;
 // What one write of joined changes spans at most, so that their buffer is
 // a small one kept for the run; also what is compared at a time.
 constexpr size_t kSpanLimit = size_t{256} << 10;
+// A long run of appends is held in pieces of this, none ever moved to
+// grow; joined again when written.
+constexpr size_t kPieceSize = size_t{64} << 10;
 // Equal bytes between two changed ones that stay in one run of old bytes:
 // fewer runs for about the cost of their headers.
 constexpr size_t kRunGap = 16;
@@ -673,9 +676,17 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
     // Inside one extent or running on past its end, up to no other: in
     // place (a record rewritten, one appended).
     std::string& bytes = first->second;
-    const auto needed = static_cast<size_t>(end - first->first);
-    if (bytes.size() < needed) bytes.resize(needed);
-    std::memcpy(bytes.data() + (offset - first->first), data.data(), data.size());
+    const auto at = static_cast<size_t>(offset - first->first);
+    if (at == bytes.size() && bytes.size() >= kPieceSize) {
+      std::string piece;
+      piece.reserve(std::max(kPieceSize, data.size()));
+      piece.append(data);
+      pending.emplace_hint(std::next(first), offset, std::move(piece));
+    } else {
+      const size_t over = std::min(data.size(), bytes.size() - at);
+      std::memcpy(bytes.data() + at, data.data(), over);
+      bytes.append(data.substr(over));
+    }
   } else if (first == pending.end() || first->first > end) {
     pending.emplace(offset, std::string(data));
   } else {
@@ -837,13 +848,15 @@ void JournaledFileSystem::ApplyNode(Node& node) {
     if (std::next(it) == next) {
       node.base->WriteAt(start, it->second);
     } else {
-      // The gaps lie within the file; past its end are only changes.
       char* span = Scratch();
-      const auto n = static_cast<size_t>(end - start);
-      node.base->ReadAt(start, span, n);
-      for (auto k = it; k != next; ++k)
+      int64_t at = start;
+      for (auto k = it; k != next; ++k) {
+        if (k->first > at)  // a gap, within the file
+          node.base->ReadAt(at, span + (at - start), static_cast<size_t>(k->first - at));
         std::memcpy(span + (k->first - start), k->second.data(), k->second.size());
-      node.base->WriteAt(start, std::string_view(span, n));
+        at = end_of(*k);
+      }
+      node.base->WriteAt(start, std::string_view(span, static_cast<size_t>(end - start)));
     }
     node.disk_size = std::max(node.disk_size, end);
     it = next;
