@@ -190,6 +190,16 @@ TEST(JournalTest, OnlyTheBatchUnderWayIsPlayedBack) {
 
 TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
   const std::string far(5000, 'p');  // farther apart than one write spans
+  // Appends past what a piece of the changes held holds, then a rewrite
+  // across two pieces.
+  std::vector<std::pair<int64_t, std::string>> appends;
+  std::string appended;
+  for (int i = 0; i < 2000; ++i) {
+    appends.emplace_back(appended.size(), std::string(50, static_cast<char>('a' + i % 26)));
+    appended += appends.back().second;
+  }
+  appends.emplace_back(65450, std::string(120, '!'));
+  appended.replace(65450, 120, 120, '!');
   struct Case {
     const char* what;
     std::string before;
@@ -198,9 +208,11 @@ TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
   } cases[] = {
       {"close together", "0123456789", {{1, "a"}, {4, "b"}, {8, "c"}}, "0a23b567c9"},
       {"side by side", "0123456789", {{4, "cd"}, {2, "ab"}}, "01abcd6789"},
+      {"over the end of one", "0123456789", {{2, "abc"}, {4, "XYZ"}}, "01abXYZ789"},
       {"far apart", far, {{0, "x"}, {4999, "y"}}, "x" + far.substr(1, 4998) + "y"},
       {"up to the end and past it", "0123456789", {{8, "a"}, {10, "bc"}}, "01234567a9bc"},
       {"past the end, a hole between", "0123", {{1, "a"}, {6, "b"}}, std::string("0a23\0\0b", 7)},
+      {"a long run of appends", "", appends, appended},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -211,6 +223,7 @@ TEST(JournalTest, ChangesCloseTogetherOrFarApartReachTheFileAsWritten) {
       auto f = fs.Open(dir / "Packet.dat", OpenMode::kReadWrite);
       for (const auto& [at, bytes] : c.writes) f->WriteAt(at, bytes);
     }
+    EXPECT_EQ(ReadWholeFile(fs, dir / "Packet.dat"), c.after) << c.what << ", held";
     fs.Commit();
     EXPECT_EQ(ReadFileBytes(dir / "Packet.dat"), c.after) << c.what;
   }
@@ -514,10 +527,11 @@ TEST(JournalTest, PowerCutAtEveryOperationLeavesWholeBatches) {
   }
 }
 
-// A journal as the programs wrote it before the batches of a run followed
-// one another (one batch; each entry checked by the CRC-32 of its kind and
-// body): a crash under them leaves one, which the next start plays back.
-TEST(JournalTest, AJournalOfOneBatchFromBeforeIsPlayedBack) {
+// Journals as the programs wrote them before: of one batch, each entry
+// checked by the CRC-32 of its kind and body; of batches that follow one
+// another, the old bytes in an entry per range. A crash under them leaves
+// one, which the next start plays back.
+TEST(JournalTest, JournalsOfTheFormatsBeforeArePlayedBack) {
   auto crc32 = [](std::string_view data) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char byte : data) {
@@ -535,20 +549,113 @@ TEST(JournalTest, AJournalOfOneBatchFromBeforeIsPlayedBack) {
     return u32(static_cast<uint32_t>(v)) + u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
   };
   auto text = [&](std::string_view t) { return u32(static_cast<uint32_t>(t.size())) + std::string(t); };
-  auto entry = [&](char kind, const std::string& body) {
+  // An entry checked after `batch`, the batch's number ("" in one batch).
+  auto entry = [&](const std::string& batch, char kind, const std::string& body) {
     const std::string checked = kind + body;
-    return u32(static_cast<uint32_t>(body.size())) + checked + u32(crc32(checked));
+    return u32(static_cast<uint32_t>(body.size())) + checked + u32(crc32(batch + checked));
   };
   TempDir dir;
-  WriteFileBytes(dir / "a.dat", "CHANGED!+");
-  WriteFileBytes(dir / "made.dat", "made");
-  WriteFileBytes(dir / kJournalFileName,
-                 "VJOURNAL1\n" + entry('F', text(dir / "a.dat") + i64(8)) +
-                     entry('B', text(dir / "a.dat") + i64(0) + text("original")) +
-                     entry('F', text(dir / "made.dat") + i64(-1)));
+  const std::string a = dir / "a.dat", made = dir / "made.dat";
+  const std::string batch = i64(0x1234567890ABCDEF), done = i64(0x0FEDCBA987654321);
+  const struct Case {
+    const char* what;
+    std::string journal;
+  } cases[] = {
+      {"one batch", "VJOURNAL1\n" + entry("", 'F', text(a) + i64(8)) +
+                        entry("", 'B', text(a) + i64(0) + text("original")) +
+                        entry("", 'F', text(made) + i64(-1))},
+      {"batches", "VJOURNAL3\n" + entry(i64(0), 'H', done) + entry(done, 'F', text(a) + i64(8)) +
+                      entry(done, 'B', text(a) + i64(0) + text("ORIGINAL")) +
+                      entry(done, 'C', "") + entry(i64(0), 'H', batch) +
+                      entry(batch, 'F', text(a) + i64(8)) +
+                      entry(batch, 'B', text(a) + i64(0) + text("orig")) +
+                      entry(batch, 'B', text(a) + i64(4) + text("inal")) +
+                      entry(batch, 'F', text(made) + i64(-1))},
+  };
   auto posix = NewPosixFileSystem();
-  EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
-  EXPECT_EQ(Snapshot(dir), (Files{{"a.dat", "original"}}));
+  for (const Case& c : cases) {
+    WriteFileBytes(dir / "a.dat", "CHANGED!+");
+    WriteFileBytes(dir / "made.dat", "made");
+    WriteFileBytes(dir / kJournalFileName, c.journal);
+    EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName)) << c.what;
+    EXPECT_EQ(Snapshot(dir), (Files{{"a.dat", "original"}})) << c.what;
+  }
+}
+
+// A batch that changes a few scattered bytes of a big file, in two
+// flushes: records rewritten with a mark changed (one as it was), then the
+// whole file rewritten, cut short and written past its end. Its journal
+// holds little more than the changed bytes; after a power cut at any byte
+// of it, with every block of the file as it was before or after any flush
+// that may have begun (a flush changes the file only once its journal is
+// whole), the file is brought back exactly.
+TEST(JournalTest, ScatteredChangesOfABigFileAreUndoneFromASmallJournal) {
+  std::string s0(300000, '\0');
+  for (size_t i = 0; i < s0.size(); ++i) s0[i] = static_cast<char>('a' + i * 7 % 23);
+  // Close enough together to be written in a few joined writes.
+  std::vector<std::pair<int64_t, std::string>> records;
+  std::string s1 = s0;
+  for (size_t at = 100; at + 84 <= 296000; at += 3700) {
+    std::string record = s0.substr(at, 84);
+    const size_t kind = records.size() % 4;
+    if (kind != 3) record[73] = '!';
+    if (kind == 1) record[83] = '!';  // close to the mark
+    if (kind == 2) record[10] = '!';  // far from it
+    records.emplace_back(at, record);
+    s1.replace(at, 84, record);
+  }
+  std::string whole = s1;
+  whole[100 + 73] = s0[100 + 73];   // back as before the batch
+  whole.replace(262142, 4, "WXYZ");  // across the blocks it is compared in
+  whole[299950] = '!';               // cut off
+  const std::string s2 = whole.substr(0, 299900) + "re" + std::string(98, '\0') + "tail";
+
+  PowerCutFileSystem disk({{"big.dat", s0}});
+  std::string first, journal;
+  {
+    JournaledFileSystem fs(disk, kJournalFileName, 0);
+    auto f = fs.Open("big.dat", OpenMode::kReadWrite);
+    for (const auto& [at, record] : records) f->WriteAt(at, record);
+    fs.Flush();
+    first = disk.Visible()[kJournalFileName];
+    ASSERT_EQ(disk.Visible()["big.dat"], s1);
+    f->WriteAt(0, whole);
+    f->Truncate(299900);
+    f->WriteAt(299900, "re");
+    f->WriteAt(300000, "tail");
+    fs.Flush();
+    journal = disk.Visible()[kJournalFileName];
+    ASSERT_EQ(disk.Visible()["big.dat"], s2);
+  }
+  // About 250 bytes changed, the 100 cut off, the paths: far less than the
+  // bytes the writes spanned.
+  EXPECT_LT(journal.size(), 1000u);
+  const std::array<const std::string*, 3> states = {&s0, &s1, &s2};
+  constexpr size_t kBlock = 512;  // a sector
+  std::mt19937 random(1997);
+  // Whether playing back the journal cut at `cut` brings back s0.
+  auto undone = [&](size_t cut) {
+    const size_t begun = cut < first.size() ? 1 : cut < journal.size() ? 2 : 3;
+    std::string file(states[random() % begun]->size(), '\0');
+    for (size_t at = 0; at < file.size(); at += kBlock) {
+      const std::string& from = *states[random() % begun];
+      if (at < from.size()) file.replace(at, kBlock, from, at, std::min(kBlock, file.size() - at));
+    }
+    PowerCutFileSystem after({{"big.dat", file}, {kJournalFileName, journal.substr(0, cut)}});
+    RecoverJournal(after, kJournalFileName);
+    const Files files = after.Visible();
+    const std::string& got = files.begin()->second;
+    if (files.size() == 1 && got == s0) return true;
+    const auto differs = std::mismatch(got.begin(), got.end(), s0.begin(), s0.end()).first;
+    ADD_FAILURE() << "cut " << cut << ": " << files.size() << " files, length " << got.size()
+                  << ", first difference at " << differs - got.begin();
+    return false;
+  };
+  bool ok = true;
+  for (size_t cut = 0; ok && cut < journal.size(); ++cut) ok = undone(cut);
+  // The whole journal: the second flush may have reached any part of the
+  // file.
+  for (int mix = 0; ok && mix < 16; ++mix) ok = undone(journal.size());
 }
 
 // A force failing at every force of the run, the bytes it was to force
