@@ -200,7 +200,10 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
 }
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
-  DecodedIndexRecord& d = run.index_records[n];
+  if (n < 1) run.index->Read(n);  // no such record: its fatal error
+  if (n >= static_cast<int64_t>(run.index_records.size()))
+    run.index_records.resize(static_cast<size_t>(n) + 1);
+  DecodedIndexRecord& d = run.index_records[static_cast<size_t>(n)];
   const std::optional<uint64_t> version = run.index->file().Version();
   std::string& buffer = run.index->buffer();
   // Content unchanged since the record was read, and the buffer holding

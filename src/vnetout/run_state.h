@@ -6,11 +6,11 @@
 // counts and configuration values, and the name of the running operation.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "data/config_record.h"
@@ -116,8 +116,9 @@ struct VnetoutRun {
   // message with a large number never makes the next one wrap.
   int64_t next_message_number = 0;
 
-  // By record number; see ReadIndexRecord.
-  std::unordered_map<int64_t, DecodedIndexRecord> index_records;
+  // By record number (element 0 unused); see ReadIndexRecord. A deque:
+  // growing it moves no record a caller holds.
+  std::deque<DecodedIndexRecord> index_records;
 
   // The screen line of a group being built: one buffer for the lines of
   // every group.
