@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/config_record.h"
@@ -125,6 +126,10 @@ struct VnetoutRun {
   std::string line;
 
   std::vector<OutboundPacket> packets;
+  // The first of `packets` for each destination, for packets[0] up to
+  // packets[packets_indexed - 1]; see PacketFor.
+  std::unordered_map<uint64_t, size_t> packet_of;
+  size_t packets_indexed = 0;
   CurrentGroup group;
   // The note of the group a failed run stopped in ("" for none), and the
   // group of the local transit file being handled (header 0 between
