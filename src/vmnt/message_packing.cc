@@ -2,9 +2,11 @@
 // inconsistent ones, every link renumbered (first lines, owning headers,
 // recipients and senders that follow the packed user file).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/message_base.h"
@@ -21,72 +23,81 @@ constexpr size_t kHeaderRecOffset = 0;
 
 enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
 
-// The records of the message files held in memory.
+// The message files as the packing reads them: the headers whole, of the
+// text records only the header each points back to.
 struct Base {
   explicit Base(const VmntRun::MessageFiles& files)
       : heads(files.heads.view()),
-        texts(files.texts.view()),
+        owners(files.text_owners.values),
         head_count(heads.size() / MessageHeader::kRecordSize),
-        text_count(texts.size() / MessageText::kRecordSize) {}
-  // Header h and text record t, from 1.
+        text_count(owners.size()) {}
+  // Header h and the owner of text record t, from 1.
   std::string_view Head(size_t h) const {
     return heads.substr((h - 1) * MessageHeader::kRecordSize, MessageHeader::kRecordSize);
   }
-  int32_t Owner(size_t t) const {
-    return DecodeInt32(texts.substr((t - 1) * MessageText::kRecordSize, 4), kHeaderRecOffset);
-  }
-  std::string_view heads, texts;
+  int32_t Owner(size_t t) const { return owners[t - 1]; }
+  std::string_view heads;
+  const std::vector<int32_t>& owners;
   size_t head_count, text_count;
 };
 
-// A file rebuilt piece by piece from its old bytes: as long as the pieces
-// repeat the old bytes from the start, nothing is copied, so a packing that
-// changes nothing costs no copy of the base.
+// A file rebuilt from pieces of its old bytes: as long as the pieces
+// repeat the old bytes from the start, nothing is copied, nor are the old
+// bytes needed, so a packing that changes nothing costs no copy of the
+// base (and no reading of what is not in memory yet).
 class Rebuilt {
  public:
-  explicit Rebuilt(std::string_view old) : old_(old) {}
-  // Appends `piece`; returns where it starts.
-  size_t Append(std::string_view piece) {
+  // `old_size` old bytes, which `old_bytes` gives the first time they are
+  // needed.
+  Rebuilt(size_t old_size, std::function<std::string_view()> old_bytes)
+      : old_size_(old_size), old_bytes_(std::move(old_bytes)) {}
+  // Appends the `n` old bytes from `from` on; returns where they start.
+  size_t AppendOld(size_t from, size_t n) {
     const size_t at = size();
-    if (!copied_ && at + piece.size() <= old_.size() &&
-        (piece.data() == old_.data() + at || old_.compare(at, piece.size(), piece) == 0)) {
-      same_ += piece.size();
+    if (!copied_ && from == at) {
+      same_ += n;
       return at;
     }
     Copy();
-    out_.append(piece);
+    out_.append(Old().substr(from, n));
     return at;
   }
   // Sets a field of what was appended.
   void PutInt16(size_t at, int16_t v) {
-    if (!copied_ && DecodeInt16(old_, at) == v) return;
+    if (!copied_ && DecodeInt16(Old(), at) == v) return;
     Copy();
     EncodeInt16(&out_, at, v);
   }
   void PutInt32(size_t at, int32_t v) {
-    if (!copied_ && DecodeInt32(old_, at) == v) return;
+    if (!copied_ && DecodeInt32(Old(), at) == v) return;
     Copy();
     EncodeInt32(&out_, at, v);
   }
   size_t size() const { return copied_ ? out_.size() : same_; }
   // The new bytes; nothing when they are the old bytes whole.
   std::optional<std::string> Take() {
-    if (!copied_ && same_ == old_.size()) return std::nullopt;
+    if (!copied_ && same_ == old_size_) return std::nullopt;
     Copy();
     return std::move(out_);
   }
 
  private:
+  std::string_view Old() {
+    if (!old_) old_ = old_bytes_();
+    return *old_;
+  }
   void Copy() {
     if (copied_) return;
     copied_ = true;
     // Most days keep most of the base.
-    out_.reserve(old_.size());
-    out_.assign(old_.substr(0, same_));
+    out_.reserve(old_size_);
+    out_.assign(Old().substr(0, same_));
   }
 
-  std::string_view old_;
-  size_t same_ = 0;  // bytes of old_ the result repeats, until copied_
+  size_t old_size_;
+  std::function<std::string_view()> old_bytes_;
+  std::optional<std::string_view> old_;
+  size_t same_ = 0;  // old bytes the result repeats, until copied_
   bool copied_ = false;
   std::string out_;
 };
@@ -128,8 +139,12 @@ void PackMessageBase(VmntRun& run) {
   const Base base(run.messages);
   VmntRun::PackedFiles& packed = run.packed;
   const std::vector<int16_t>& new_user = packed.new_user;
-  Rebuilt out_heads(base.heads);
-  Rebuilt out_texts(base.texts);
+  Rebuilt out_heads(base.heads.size(), [&] { return base.heads; });
+  VmntRun::MessageFiles& messages = run.messages;
+  Rebuilt out_texts(messages.text_owners.file_size, [&] {
+    messages.texts = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
+    return messages.texts.view();
+  });
   int32_t text_count = 0;
   bool heading_open = true;
   for (size_t h = 1; h <= base.head_count; ++h) {
@@ -146,7 +161,8 @@ void PackMessageBase(VmntRun& run) {
     if (fate != Fate::kKept) continue;
     const int32_t number = packed.new_header[h - 1];
     const std::string_view old_head = base.Head(h);
-    const size_t at = out_heads.Append(old_head);
+    const size_t at = out_heads.AppendOld((h - 1) * MessageHeader::kRecordSize,
+                                          MessageHeader::kRecordSize);
     out_heads.PutInt32(at + kFirstTextOffset, text_count + 1);
     const int16_t to = DecodeInt16(old_head, kToUserOffset);
     if (to >= 1 && static_cast<size_t>(to) <= new_user.size())
@@ -158,8 +174,8 @@ void PackMessageBase(VmntRun& run) {
     const size_t first = static_cast<size_t>(DecodeInt32(old_head, kFirstTextOffset));
     size_t end = first;
     while (end <= base.text_count && base.Owner(end) == static_cast<int32_t>(h)) ++end;
-    const size_t line_at = out_texts.Append(base.texts.substr(
-        (first - 1) * MessageText::kRecordSize, (end - first) * MessageText::kRecordSize));
+    const size_t line_at = out_texts.AppendOld((first - 1) * MessageText::kRecordSize,
+                                               (end - first) * MessageText::kRecordSize);
     if (number != static_cast<int32_t>(h))
       for (size_t t = 0; t < end - first; ++t)
         out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number);

@@ -28,6 +28,8 @@ constexpr size_t kToUserField = 4;
 constexpr size_t kDateField = 28;
 constexpr size_t kReadFlagField = 37;
 constexpr size_t kStatusField = 41;
+// Text record field the packing reads.
+constexpr size_t kHeaderRecField = 0;
 
 // Records of a file read whole; a short last record is dropped.
 std::vector<std::string> Records(FileSystem& fs, const std::string& path, size_t size) {
@@ -125,7 +127,9 @@ void VerifyUserBase(VmntRun& run) {
   if (!messages.loaded)
     messages.heads = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
   messages.loaded = true;
-  messages.texts = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
+  messages.text_owners = ReadInt32Field(run, run.DataPath + MessageText::kFileName,
+                                        MessageText::kRecordSize, kHeaderRecField);
+  messages.texts = {};
   const size_t head_count = messages.heads.size / MessageHeader::kRecordSize;
   run.MsgHeadCount = static_cast<int64_t>(head_count);
 

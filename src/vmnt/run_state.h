@@ -68,6 +68,12 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 
+// One 32-bit field of every whole record of a file, and the file's size.
+struct Int32Field {
+  std::vector<int32_t> values;
+  size_t file_size = 0;
+};
+
 struct VmntRun {
   explicit VmntRun(Platform& p) : platform(p) {}
 
@@ -109,11 +115,16 @@ struct VmntRun {
   // Whether a player is in the game: the packing steps are skipped.
   bool someone_online = false;
 
-  // The message files as the purge and the packing see them, read whole
-  // once: the purge's deletion marks are made here, and the packed files
-  // built from them replace both files.
+  // The message files as the purge and the packing see them: the headers
+  // read whole once (the purge's deletion marks are made here), of the
+  // lines only the header each points back to, unless the packing changes
+  // them. The packed files built from them replace both files.
   struct MessageFiles {
-    FileBytes heads, texts;
+    FileBytes heads;
+    // HeaderRec of each whole text record (index t - 1).
+    Int32Field text_owners;
+    // The text file whole, read once the packing changes it.
+    FileBytes texts;
     bool loaded = false;
   } messages;
 

@@ -1,8 +1,10 @@
 // What the steps share: screen and log lines, the pauses, the files opened
 // at start-up and the configuration record.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/message_base.h"
@@ -201,6 +203,37 @@ FileBytes ReadFileWhole(VmntRun& run, const std::string& path) {
   const auto size = static_cast<size_t>(f->Size());
   out.data = std::make_unique_for_overwrite<char[]>(size);
   out.size = f->ReadAt(0, out.data.get(), size);
+  return out;
+}
+
+Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
+                          size_t offset) {
+  FileSystem& fs = run.fs();
+  Int32Field out;
+  const int64_t length = fs.Length(path);
+  if (length < 0) return out;
+  out.file_size = static_cast<size_t>(length);
+  const size_t records = out.file_size / record_size;
+  std::vector<int32_t>& values = out.values;
+  values.reserve(records);
+  // Each slice through a handle of its own: the file layer reads the first
+  // read of a handle straight into the caller's buffer, a second one would
+  // have it keep the whole file in memory. The buffer stays in the cache.
+  constexpr size_t kSliceRecords = 4096;
+  const auto slice = std::make_unique_for_overwrite<char[]>(kSliceRecords * record_size);
+  while (values.size() < records) {
+    const size_t want = std::min(kSliceRecords, records - values.size()) * record_size;
+    const size_t got = fs.Open(path, OpenMode::kReadOnly)
+                           ->ReadAt(static_cast<int64_t>(values.size() * record_size),
+                                    slice.get(), want);
+    const std::string_view bytes(slice.get(), got);
+    for (size_t at = 0; at + record_size <= got; at += record_size)
+      values.push_back(DecodeInt32(bytes, at + offset));
+    if (got < want) {
+      out.file_size = values.size() * record_size + got % record_size;
+      break;
+    }
+  }
   return out;
 }
 

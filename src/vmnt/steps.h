@@ -138,6 +138,11 @@ struct Replacement {
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
 // The bytes of the file at `path`; none when there is no such file.
 FileBytes ReadFileWhole(VmntRun& run, const std::string& path);
+// The 32-bit field at `offset` of each whole record of the file at `path`
+// (none when there is no such file), read a slice at a time, so that a
+// big file takes no copy of itself in memory.
+Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
+                          size_t offset);
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
