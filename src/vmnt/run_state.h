@@ -77,10 +77,9 @@ struct Int32Field {
 struct VmntRun {
   explicit VmntRun(Platform& p) : platform(p) {}
 
+  // Its file system is the run's journal (vmnt.cc): every change takes
+  // effect with the run, all or nothing.
   Platform& platform;
-  // The whole run is one journaled batch (vmnt.cc): a step needs no
-  // journal of its own.
-  bool whole_run_batch = false;
   Options options;
   std::string CurrentModule = "MAIN";
 

@@ -8,7 +8,6 @@
 
 #include "data/coding.h"
 #include "data/message_base.h"
-#include "platform/file_switch.h"
 #include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vmnt/steps.h"
@@ -151,32 +150,8 @@ int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view 
   return h.Checksum;
 }
 
-JournaledStep::JournaledStep(VmntRun& run)
-    : run_(run), base_(run.platform.fs), journal_(*run.platform.fs, kJournalFileName, 0) {
-  CloseAll(run_);
-  if (!run_.whole_run_batch) run_.platform.fs = &journal_;
-}
-
-JournaledStep::~JournaledStep() {
-  // Files opened on the journal close before it goes; what was not
-  // committed is dropped.
-  CloseAll(run_);
-  run_.platform.fs = base_;
-}
-
-void JournaledStep::Commit() {
-  CloseAll(run_);
-  if (!run_.whole_run_batch) journal_.Commit();
-}
-
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
   FileSystem& fs = run.fs();
-  if (!run.whole_run_batch) {
-    std::vector<FileChange> changes;
-    for (Replacement& r : files) changes.push_back({r.path, std::move(r.bytes)});
-    SwitchFiles(fs, changes);
-    return;
-  }
   // The run's journal makes every change take effect with the run, all or
   // nothing, and forces them together at its end. A small file is
   // rewritten in place (the journal keeps its old bytes); a big one is
