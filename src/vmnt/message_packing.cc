@@ -23,20 +23,18 @@ constexpr size_t kHeaderRecOffset = 0;
 
 enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
 
-// The message files as the packing reads them: the headers whole, of the
-// text records only the header each points back to.
+// The message files as the packing reads them: the fields of each header,
+// of each text record the header it points back to.
 struct Base {
   explicit Base(const VmntRun::MessageFiles& files)
-      : heads(files.heads.view()),
+      : heads(files.heads),
         owners(files.text_owners.values),
-        head_count(heads.size() / MessageHeader::kRecordSize),
+        head_count(heads.size()),
         text_count(owners.size()) {}
   // Header h and the owner of text record t, from 1.
-  std::string_view Head(size_t h) const {
-    return heads.substr((h - 1) * MessageHeader::kRecordSize, MessageHeader::kRecordSize);
-  }
+  const VmntRun::HeadFields& Head(size_t h) const { return heads[h - 1]; }
   int32_t Owner(size_t t) const { return owners[t - 1]; }
-  std::string_view heads;
+  const std::vector<VmntRun::HeadFields>& heads;
   const std::vector<int32_t>& owners;
   size_t head_count, text_count;
 };
@@ -44,7 +42,7 @@ struct Base {
 // A file rebuilt from pieces of its old bytes: as long as the pieces
 // repeat the old bytes from the start, nothing is copied, nor are the old
 // bytes needed, so a packing that changes nothing costs no copy of the
-// base (and no reading of what is not in memory yet).
+// base and no reading of it.
 class Rebuilt {
  public:
   // `old_size` old bytes, which `old_bytes` gives the first time they are
@@ -62,14 +60,14 @@ class Rebuilt {
     out_.append(Old().substr(from, n));
     return at;
   }
-  // Sets a field of what was appended.
-  void PutInt16(size_t at, int16_t v) {
-    if (!copied_ && DecodeInt16(Old(), at) == v) return;
+  // Sets a field of what was appended, where the piece holds `was`.
+  void PutInt16(size_t at, int16_t v, int16_t was) {
+    if (!copied_ && v == was) return;
     Copy();
     EncodeInt16(&out_, at, v);
   }
-  void PutInt32(size_t at, int32_t v) {
-    if (!copied_ && DecodeInt32(Old(), at) == v) return;
+  void PutInt32(size_t at, int32_t v, int32_t was) {
+    if (!copied_ && v == was) return;
     Copy();
     EncodeInt32(&out_, at, v);
   }
@@ -102,16 +100,31 @@ class Rebuilt {
   std::string out_;
 };
 
+// The header file as the purge left it: read whole, with its marks.
+std::string_view MarkedHeaderFile(VmntRun& run) {
+  VmntRun::MessageFiles& messages = run.messages;
+  messages.head_file = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
+  char* const bytes = messages.head_file.data.get();
+  for (size_t i = 0; i < messages.heads.size(); ++i) {
+    if (messages.heads[i].status != kMsgDeleted) continue;
+    const auto mark = static_cast<uint16_t>(kMsgDeleted);
+    char* const at = bytes + i * MessageHeader::kRecordSize + kStatusOffset;
+    at[0] = static_cast<char>(mark & 0xFF);
+    at[1] = static_cast<char>(mark >> 8);
+  }
+  return messages.head_file.view();
+}
+
 // What becomes of header h (from 1): the Part's checks in their order.
 Fate FateOf(const VmntRun& run, const Base& base, size_t h) {
-  const std::string_view head = base.Head(h);
-  if (DecodeInt16(head, kStatusOffset) == kMsgDeleted) return Fate::kDeleted;
-  const int32_t first = DecodeInt32(head, kFirstTextOffset);
+  const VmntRun::HeadFields& head = base.Head(h);
+  if (head.status == kMsgDeleted) return Fate::kDeleted;
+  const int32_t first = head.first_text;
   if (first < 1 || static_cast<size_t>(first) > base.text_count) return Fate::kBadTextPointer;
   if (base.Owner(static_cast<size_t>(first)) != static_cast<int32_t>(h))
     return Fate::kBadHeaderPointer;
   // A letter to a player who leaves would name whoever takes his number.
-  const int16_t to = DecodeInt16(head, kToUserOffset);
+  const int16_t to = head.to_user;
   const std::vector<int16_t>& new_user = run.packed.new_user;
   if (to >= 1 && static_cast<size_t>(to) <= new_user.size() && new_user[to - 1] == 0)
     return Fate::kRecipientGone;
@@ -139,11 +152,11 @@ void PackMessageBase(VmntRun& run) {
   const Base base(run.messages);
   VmntRun::PackedFiles& packed = run.packed;
   const std::vector<int16_t>& new_user = packed.new_user;
-  Rebuilt out_heads(base.heads.size(), [&] { return base.heads; });
   VmntRun::MessageFiles& messages = run.messages;
+  Rebuilt out_heads(messages.head_file_size, [&] { return MarkedHeaderFile(run); });
   Rebuilt out_texts(messages.text_owners.file_size, [&] {
-    messages.texts = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
-    return messages.texts.view();
+    messages.text_file = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
+    return messages.text_file.view();
   });
   int32_t text_count = 0;
   bool heading_open = true;
@@ -160,25 +173,26 @@ void PackMessageBase(VmntRun& run) {
     }
     if (fate != Fate::kKept) continue;
     const int32_t number = packed.new_header[h - 1];
-    const std::string_view old_head = base.Head(h);
+    const VmntRun::HeadFields& old_head = base.Head(h);
     const size_t at = out_heads.AppendOld((h - 1) * MessageHeader::kRecordSize,
                                           MessageHeader::kRecordSize);
-    out_heads.PutInt32(at + kFirstTextOffset, text_count + 1);
-    const int16_t to = DecodeInt16(old_head, kToUserOffset);
+    out_heads.PutInt32(at + kFirstTextOffset, text_count + 1, old_head.first_text);
+    const int16_t to = old_head.to_user;
     if (to >= 1 && static_cast<size_t>(to) <= new_user.size())
-      out_heads.PutInt16(at + kToUserOffset, new_user[to - 1]);
-    const int16_t from = DecodeInt16(old_head, kFromUserOffset);
+      out_heads.PutInt16(at + kToUserOffset, new_user[to - 1], to);
+    const int16_t from = old_head.from_user;
     if (from >= 1 && static_cast<size_t>(from) <= new_user.size())
-      out_heads.PutInt16(at + kFromUserOffset, new_user[from - 1]);
+      out_heads.PutInt16(at + kFromUserOffset, new_user[from - 1], from);
     // The lines that point back to the header, taken in one piece.
-    const size_t first = static_cast<size_t>(DecodeInt32(old_head, kFirstTextOffset));
+    const auto first = static_cast<size_t>(old_head.first_text);
     size_t end = first;
     while (end <= base.text_count && base.Owner(end) == static_cast<int32_t>(h)) ++end;
     const size_t line_at = out_texts.AppendOld((first - 1) * MessageText::kRecordSize,
                                                (end - first) * MessageText::kRecordSize);
     if (number != static_cast<int32_t>(h))
       for (size_t t = 0; t < end - first; ++t)
-        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number);
+        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number,
+                           static_cast<int32_t>(h));
     text_count += static_cast<int32_t>(end - first);
   }
   packed.headers = out_heads.Take();

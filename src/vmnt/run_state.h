@@ -114,16 +114,23 @@ struct VmntRun {
   // Whether a player is in the game: the packing steps are skipped.
   bool someone_online = false;
 
-  // The message files as the purge and the packing see them: the headers
-  // read whole once (the purge's deletion marks are made here), of the
-  // lines only the header each points back to, unless the packing changes
-  // them. The packed files built from them replace both files.
+  // The message files as the purge and the packing see them: of each
+  // header the fields they read (the purge's deletion marks are made
+  // here), of each line the header it points back to. The files are read
+  // whole only when the packing changes them; the packed files built from
+  // them replace both files.
+  struct HeadFields {
+    int32_t first_text = 0;
+    int16_t to_user = 0, from_user = 0, status = 0;
+  };
   struct MessageFiles {
-    FileBytes heads;
+    // Each whole header (index h - 1), and the header file's size.
+    std::vector<HeadFields> heads;
+    size_t head_file_size = 0;
     // HeaderRec of each whole text record (index t - 1).
     Int32Field text_owners;
-    // The text file whole, read once the packing changes it.
-    FileBytes texts;
+    // The files whole, once the packing changes them.
+    FileBytes head_file, text_file;
     bool loaded = false;
   } messages;
 

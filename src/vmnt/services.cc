@@ -181,34 +181,39 @@ FileBytes ReadFileWhole(VmntRun& run, const std::string& path) {
   return out;
 }
 
-Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
-                          size_t offset) {
+int64_t ForEachSlice(VmntRun& run, const std::string& path, size_t record_size,
+                     const std::function<void(std::string_view records)>& each) {
   FileSystem& fs = run.fs();
-  Int32Field out;
   const int64_t length = fs.Length(path);
-  if (length < 0) return out;
-  out.file_size = static_cast<size_t>(length);
-  const size_t records = out.file_size / record_size;
-  std::vector<int32_t>& values = out.values;
-  values.reserve(records);
+  if (length < 0) return length;
+  const size_t records = static_cast<size_t>(length) / record_size;
   // Each slice through a handle of its own: the file layer reads the first
   // read of a handle straight into the caller's buffer, a second one would
   // have it keep the whole file in memory. The buffer stays in the cache.
   constexpr size_t kSliceRecords = 4096;
   const auto slice = std::make_unique_for_overwrite<char[]>(kSliceRecords * record_size);
-  while (values.size() < records) {
-    const size_t want = std::min(kSliceRecords, records - values.size()) * record_size;
+  for (size_t done = 0; done < records;) {
+    const size_t want = std::min(kSliceRecords, records - done) * record_size;
     const size_t got = fs.Open(path, OpenMode::kReadOnly)
-                           ->ReadAt(static_cast<int64_t>(values.size() * record_size),
-                                    slice.get(), want);
-    const std::string_view bytes(slice.get(), got);
-    for (size_t at = 0; at + record_size <= got; at += record_size)
-      values.push_back(DecodeInt32(bytes, at + offset));
-    if (got < want) {
-      out.file_size = values.size() * record_size + got % record_size;
-      break;
-    }
+                           ->ReadAt(static_cast<int64_t>(done * record_size), slice.get(), want);
+    const size_t whole = got / record_size;
+    each(std::string_view(slice.get(), whole * record_size));
+    done += whole;
+    if (got < want) return static_cast<int64_t>(done * record_size + got % record_size);
   }
+  return length;
+}
+
+Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
+                          size_t offset) {
+  Int32Field out;
+  out.values.reserve(static_cast<size_t>(std::max<int64_t>(run.fs().Length(path), 0)) /
+                     record_size);
+  const int64_t size = ForEachSlice(run, path, record_size, [&](std::string_view records) {
+    for (size_t at = 0; at < records.size(); at += record_size)
+      out.values.push_back(DecodeInt32(records, at + offset));
+  });
+  out.file_size = size < 0 ? 0 : static_cast<size_t>(size);
   return out;
 }
 

@@ -6,6 +6,7 @@
 // designed stop throws RunStopped.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,9 +121,13 @@ struct Replacement {
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
 // The bytes of the file at `path`; none when there is no such file.
 FileBytes ReadFileWhole(VmntRun& run, const std::string& path);
+// Calls `each` with the whole records of the file at `path`, in order, a
+// slice of them back to back at a time, so that a big file takes no copy
+// of itself in memory; returns the file's size (-1: no such file).
+int64_t ForEachSlice(VmntRun& run, const std::string& path, size_t record_size,
+                     const std::function<void(std::string_view records)>& each);
 // The 32-bit field at `offset` of each whole record of the file at `path`
-// (none when there is no such file), read a slice at a time, so that a
-// big file takes no copy of itself in memory.
+// (none when there is no such file).
 Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
                           size_t offset);
 // Reads user record `n` of the open user file.
