@@ -53,12 +53,23 @@ inline void Grow(std::string* rec, size_t size) {
 
 inline int16_t DecodeInt16(std::string_view rec, size_t offset) {
   using coding_detail::ByteAt;
+  // A field inside the record in one check (a single load, once compiled).
+  if (rec.size() >= 2 && offset <= rec.size() - 2) {
+    const auto* p = reinterpret_cast<const unsigned char*>(rec.data() + offset);
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+  }
   return static_cast<int16_t>(
       static_cast<uint16_t>(ByteAt(rec, offset) | (ByteAt(rec, offset + 1) << 8)));
 }
 
 inline int32_t DecodeInt32(std::string_view rec, size_t offset) {
   using coding_detail::ByteAt;
+  if (rec.size() >= 4 && offset <= rec.size() - 4) {
+    const auto* p = reinterpret_cast<const unsigned char*>(rec.data() + offset);
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
+  }
   const uint32_t v = static_cast<uint32_t>(ByteAt(rec, offset)) |
                      (static_cast<uint32_t>(ByteAt(rec, offset + 1)) << 8) |
                      (static_cast<uint32_t>(ByteAt(rec, offset + 2)) << 16) |

@@ -6,12 +6,17 @@
 namespace vardolin {
 
 std::string AddressText(const NodeAddress& a) {
-  std::string text = Digits(a.zone);
-  text += ':';
-  text += Digits(a.net);
-  text += '/';
-  text += Digits(a.node);
+  std::string text;
+  AppendAddressText(&text, a);
   return text;
+}
+
+void AppendAddressText(std::string* out, const NodeAddress& a) {
+  AppendDigits(out, a.zone);
+  *out += ':';
+  AppendDigits(out, a.net);
+  *out += '/';
+  AppendDigits(out, a.node);
 }
 
 std::string AddressAsNumbers(const NodeAddress& a) {

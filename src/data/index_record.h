@@ -36,8 +36,17 @@ struct NodeAddress {
   bool IsNone() const { return zone == 0 && net == 0 && node == 0; }
 };
 
+// One number per address, for tables keyed by address.
+inline uint64_t AddressKey(const NodeAddress& a) {
+  return static_cast<uint64_t>(static_cast<uint16_t>(a.zone)) << 32 |
+         static_cast<uint64_t>(static_cast<uint16_t>(a.net)) << 16 |
+         static_cast<uint64_t>(static_cast<uint16_t>(a.node));
+}
+
 // "zone:net/node" with plain digits, as every text shows an address.
 std::string AddressText(const NodeAddress& a);
+// AddressText(a) appended to `out`, without a string of its own.
+void AppendAddressText(std::string* out, const NodeAddress& a);
 // The same with each number printed as a number (" 1 : 100 / 9 ").
 std::string AddressAsNumbers(const NodeAddress& a);
 

@@ -14,12 +14,6 @@ namespace vardolin {
 
 namespace {
 
-uint64_t Key(const NodeAddress& a) {
-  return static_cast<uint64_t>(static_cast<uint16_t>(a.zone)) << 32 |
-         static_cast<uint64_t>(static_cast<uint16_t>(a.net)) << 16 |
-         static_cast<uint64_t>(static_cast<uint16_t>(a.node));
-}
-
 // The first record of every address on one version of an index file.
 // Every group looks its nodes up, and the file changes seldom, so the
 // records are read once per version rather than once per look-up. A new
@@ -59,7 +53,7 @@ const AddressTable& AddressesOf(RecordFile& index, uint64_t version) {
   table.keys.resize(static_cast<size_t>(count));
   const std::string_view all = table.bytes;
   for (int64_t n = 0; n < count; ++n) {
-    const uint64_t key = Key(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
+    const uint64_t key = AddressKey(DecodeAddress(all.substr(static_cast<size_t>(n) * length, length), 0));
     same = same && table.keys[n] == key;
     table.keys[n] = key;
   }
@@ -85,7 +79,7 @@ int16_t FindNode(RecordFile& index, const NodeAddress& a) {
     return 0;
   }
   const AddressTable& table = AddressesOf(index, *version);
-  auto it = table.first.find(Key(a));
+  auto it = table.first.find(AddressKey(a));
   // The buffer ends as the scan from record 1 leaves it: the match, or the
   // last record.
   if (it != table.first.end()) {

@@ -3,13 +3,12 @@
 namespace vardolin {
 namespace {
 
-// `sign` (if any), the digits of the magnitude, then `tail` (if any);
-// unsigned so that INT64_MIN has its digits.
-std::string Compose(int64_t v, char sign, char tail) {
+// Writes `sign` (if any), the digits of the magnitude, then `tail` (if
+// any) to end just before `end`, and returns where they start; unsigned so
+// that INT64_MIN has its digits. 22 bytes before `end` are enough.
+char* Compose(int64_t v, char sign, char tail, char* end) {
   uint64_t m =
       v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  char text[22];
-  char* end = text + sizeof text;
   char* p = end;
   if (tail != '\0') *--p = tail;
   do {
@@ -17,7 +16,13 @@ std::string Compose(int64_t v, char sign, char tail) {
     m /= 10;
   } while (m != 0);
   if (sign != '\0') *--p = sign;
-  return std::string(p, end);
+  return p;
+}
+
+std::string Compose(int64_t v, char sign, char tail) {
+  char text[22];
+  char* end = text + sizeof text;
+  return std::string(Compose(v, sign, tail, end), end);
 }
 
 }  // namespace
@@ -27,5 +32,11 @@ std::string NumberAsPrinted(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', ' 
 std::string NumberText(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', '\0'); }
 
 std::string Digits(int64_t v) { return Compose(v, v < 0 ? '-' : '\0', '\0'); }
+
+void AppendDigits(std::string* out, int64_t v) {
+  char text[22];
+  char* end = text + sizeof text;
+  out->append(Compose(v, v < 0 ? '-' : '\0', '\0', end), end);
+}
 
 }  // namespace vardolin

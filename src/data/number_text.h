@@ -16,6 +16,8 @@ std::string NumberAsPrinted(int64_t v);
 std::string NumberText(int64_t v);
 // The plain digits, "-" first when negative (12 -> "12", -3 -> "-3").
 std::string Digits(int64_t v);
+// Digits(v) appended to `out`, without a string of its own.
+void AppendDigits(std::string* out, int64_t v);
 
 }  // namespace vardolin
 

@@ -21,34 +21,32 @@ namespace {
 // integers little-endian, strings as u32 length and bytes. The batches of
 // a run follow one another in the file: each starts with a record of its
 // number (checked as batch 0), and its entries are checked with that
-// number. A batch starts only once the one before it has taken effect, so
-// only the last one found is played back, unless it is marked done.
-// Playback stops at the first record that is cut short or fails its
-// check: it was being written when the run stopped, so the change it
-// guards was not begun. The file is only ever appended to (or emptied and
-// forced, when it grows big), so no write can tear what a batch before
-// wrote.
+// number. A commit writes nothing: the batches since the last durable
+// mark (checked as batch 0, naming the last batch it covers) are played
+// back together, newest entry first, and a batch undone during the run is
+// named by an undone mark. Playback stops at the first record that is cut
+// short or fails its check: it was being written when the run stopped, so
+// the change it guards was not begun. The file is only ever appended to
+// (or emptied and forced, when it grows big), so no write can tear what a
+// batch before wrote.
 constexpr char kMagic[] = "VJOURNAL4\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;
-// The same records, old bytes only in bytes entries: still played back.
-constexpr std::string_view kBytesEntriesMagic = "VJOURNAL3\n";
-// One batch, its entries checked without a number: the same records,
-// played back too.
-constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
 // Past this, a commit empties the journal (and forces that) rather than
 // let the next batch follow.
 constexpr int64_t kJournalLimit = int64_t{16} << 20;
 
 enum Kind : char {
   kFileEntry = 'F',     // path, prior length (-1: the file did not exist)
-  kBytesEntry = 'B',    // path, offset, old bytes (written before VJOURNAL4)
-  kChangesEntry = 'D',  // path, then runs to the end: varint gap after the
-                        // run before (the first: offset), varint length,
-                        // old bytes; rising, disjoint
+  kBytesEntry = 'B',    // earlier journals: path, offset, old bytes
+  kOldBytesEntry = 'O', // path, then runs to the end: varint gap after the
+                        // run before (the first: its offset), varint
+                        // length, old bytes; rising, disjoint
   kRemoveEntry = 'R',   // path, backup name
   kRenameEntry = 'N',   // from, to, backup of the replaced `to` ("" none)
-  kCommitEntry = 'C',   // the batch took effect; only backups remain
+  kCommitEntry = 'C',   // earlier journals: the batch took effect
   kBatchEntry = 'H',    // a batch starts: its number
+  kDurableEntry = 'D',  // the batches up to the one numbered are on the disk
+  kUndoneEntry = 'U',   // the batch numbered was undone by the run itself
 };
 
 constexpr int64_t kNoFloor = std::numeric_limits<int64_t>::max();
@@ -63,9 +61,9 @@ constexpr size_t kPieceSize = size_t{64} << 10;
 // Equal bytes between two changed ones that stay in one run of old bytes:
 // fewer runs for about the cost of their headers.
 constexpr size_t kRunGap = 16;
-// A changes entry is closed past this, so that no record grows without
+// An old-bytes entry is closed past this, so that no record grows without
 // bound.
-constexpr size_t kChangesEntryLimit = size_t{1} << 20;
+constexpr size_t kOldBytesEntryLimit = size_t{1} << 20;
 
 // Content versions of this process's files: never used twice.
 uint64_t NextVersion() {
@@ -163,7 +161,7 @@ class ChangesEntry {
     if (start_ == kClosed) {
       start_ = out_->size();
       PutU32(out_, 0);
-      out_->push_back(kChangesEntry);
+      out_->push_back(kOldBytesEntry);
       PutString(out_, path_);
       end_ = 0;
     }
@@ -171,7 +169,7 @@ class ChangesEntry {
     PutVarint(out_, old.size());
     out_->append(old);
     end_ = at + static_cast<int64_t>(old.size());
-    if (out_->size() - start_ > kChangesEntryLimit) Finish();
+    if (out_->size() - start_ > kOldBytesEntryLimit) Finish();
   }
 
   // Closes the open record, if any.
@@ -288,13 +286,14 @@ class Reader {
 
 struct Entry {
   Kind kind;
+  uint64_t batch = 0;  // the number of its batch
   std::string a, b, c;  // paths
   int64_t number = 0;   // length
   // Old bytes at their offsets, in the journal's bytes.
   std::vector<std::pair<int64_t, std::string_view>> runs;
 };
 
-// The runs of a changes entry's body after its path; false if malformed.
+// The runs of an old-bytes entry's body after its path; false if malformed.
 bool ReadRuns(Reader& body, std::vector<std::pair<int64_t, std::string_view>>* runs) {
   int64_t end = 0;
   while (!body.done()) {
@@ -311,15 +310,50 @@ bool ReadRuns(Reader& body, std::vector<std::pair<int64_t, std::string_view>>* r
   return true;
 }
 
-// The entries of the last batch in `data` (which they point into).
-std::vector<Entry> ParseJournal(std::string_view data) {
-  std::vector<Entry> entries;
+// What a journal asks of its playback: the entries of the batches since
+// the last durable mark, in the order written (their old bytes point into
+// the journal's bytes), and the backups of the batches before it, which
+// may be left over.
+struct ParsedJournal {
+  std::vector<Entry> undo;
+  std::vector<std::string> stale_backups;
+};
+
+// Journals of the programs before are read as well, as a crash may have
+// left one: batches that followed one another, each taking effect before
+// the next began and once marked done ("VJOURNAL3"), and before that one
+// batch whose entries were checked without a number ("VJOURNAL1").
+ParsedJournal ParseJournal(std::string&& data) = delete;  // the entries would point into it
+ParsedJournal ParseJournal(std::string_view data) {
+  constexpr std::string_view kSingleBatchMagic = "VJOURNAL1\n";
+  constexpr std::string_view kOneByOneMagic = "VJOURNAL3\n";
+  ParsedJournal parsed;
   const bool single = data.substr(0, kSingleBatchMagic.size()) == kSingleBatchMagic;
-  if (!single && data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize) &&
-      data.substr(0, kBytesEntriesMagic.size()) != kBytesEntriesMagic)
-    return entries;
+  const bool one_by_one = data.substr(0, kOneByOneMagic.size()) == kOneByOneMagic;
+  if (!single && !one_by_one &&
+      data.substr(0, kMagicSize) != std::string_view(kMagic, kMagicSize))
+    return parsed;
+  struct Batch {
+    uint64_t number;
+    std::vector<Entry> entries;
+  };
+  std::vector<Batch> batches;
+  if (single) batches.push_back({0, {}});
+  // The batches up to `end` have taken effect: only their backups remain.
+  auto settle = [&](size_t end) {
+    for (size_t i = 0; i < end; ++i)
+      for (Entry& e : batches[i].entries) {
+        if (e.kind == kRemoveEntry && !e.b.empty()) parsed.stale_backups.push_back(e.b);
+        if (e.kind == kRenameEntry && !e.c.empty()) parsed.stale_backups.push_back(e.c);
+      }
+    batches.erase(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  auto find = [&](uint64_t number) {
+    for (size_t i = 0; i < batches.size(); ++i)
+      if (batches[i].number == number) return i;
+    return batches.size();
+  };
   Reader r(data.substr(kMagicSize));
-  std::optional<uint64_t> batch;
   while (!r.done()) {
     const uint32_t length = r.U32();
     std::string_view checked = r.Bytes(size_t{length} + 1);
@@ -327,20 +361,33 @@ std::vector<Entry> ParseJournal(std::string_view data) {
     if (!r.ok()) break;
     if (single) {
       if ((Crc32(checked) ^ 0xFFFFFFFFu) != crc) break;
-    } else if (checked[0] == kBatchEntry && EntryCheck(0, checked) == crc) {
+    } else if ((checked[0] == kBatchEntry || checked[0] == kDurableEntry ||
+                checked[0] == kUndoneEntry) &&
+               EntryCheck(0, checked) == crc) {
       Reader number(checked.substr(1));
-      const auto next = static_cast<uint64_t>(number.I64());
+      const auto n = static_cast<uint64_t>(number.I64());
       if (!number.ok() || !number.done()) break;
-      // The batch before took effect.
-      batch = next;
-      entries.clear();
+      if (checked[0] == kBatchEntry) {
+        // One by one, a batch began only once the one before took effect.
+        if (one_by_one) settle(batches.size());
+        batches.push_back({n, {}});
+        continue;
+      }
+      const size_t at = find(n);
+      if (at == batches.size()) break;  // cannot be: its batch came first
+      if (checked[0] == kDurableEntry)
+        settle(at + 1);
+      else
+        batches.erase(batches.begin() + static_cast<std::ptrdiff_t>(at));
       continue;
-    } else if (!batch || EntryCheck(*batch, checked) != crc) {
+    } else if (batches.empty() || EntryCheck(batches.back().number, checked) != crc) {
       break;
     }
     Reader body(checked.substr(1));
     Entry e;
     e.kind = static_cast<Kind>(checked[0]);
+    e.batch = batches.back().number;
+    bool known = true;
     switch (e.kind) {
       case kFileEntry:
         e.a = body.String();
@@ -352,9 +399,9 @@ std::vector<Entry> ParseJournal(std::string_view data) {
         e.runs.emplace_back(at, body.Bytes(body.U32()));
         break;
       }
-      case kChangesEntry:
+      case kOldBytesEntry:
         e.a = body.String();
-        if (!ReadRuns(body, &e.runs)) return entries;
+        if (!ReadRuns(body, &e.runs)) known = false;
         break;
       case kRemoveEntry:
         e.a = body.String();
@@ -368,12 +415,20 @@ std::vector<Entry> ParseJournal(std::string_view data) {
       case kCommitEntry:
         break;
       default:
-        return entries;  // cannot be: the check matched; stop all the same
+        known = false;  // cannot be: the check matched; stop all the same
+        break;
     }
-    if (!body.ok() || !body.done()) break;
-    entries.push_back(std::move(e));
+    if (!known || !body.ok() || !body.done()) break;
+    if (e.kind == kCommitEntry) {
+      settle(batches.size());
+      if (single) batches.push_back({0, {}});
+      continue;
+    }
+    batches.back().entries.push_back(std::move(e));
   }
-  return entries;
+  for (Batch& b : batches)
+    for (Entry& e : b.entries) parsed.undo.push_back(std::move(e));
+  return parsed;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -388,6 +443,71 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Undoes `entries` (in the order written), newest first: every file gets
+// its old bytes and length back, files made are removed, removed and
+// renamed files come back. Every file it writes is forced; the
+// directories whose entries it changed are added to `dirs`.
+void PlayBack(FileSystem& fs, const std::vector<Entry>& entries, std::set<std::string>* dirs) {
+  // Files kept open while their bytes come back; closed before any
+  // rename, which changes what a path names.
+  std::map<std::string, std::unique_ptr<File>> open;
+  auto file = [&](const std::string& path) -> File* {
+    auto it = open.find(path);
+    if (it != open.end()) return it->second.get();
+    if (!fs.Exists(path)) return nullptr;
+    return (open[path] = fs.Open(path, OpenMode::kReadWrite)).get();
+  };
+  auto close_all = [&] {
+    for (auto& [path, f] : open) f->Sync();
+    open.clear();
+  };
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const Entry& e = *it;
+    switch (e.kind) {
+      case kBytesEntry:
+      case kOldBytesEntry:
+        if (File* f = file(e.a))
+          for (const auto& [at, old] : e.runs) f->WriteAt(at, old);
+        break;
+      case kFileEntry:
+        if (e.number < 0) {
+          close_all();
+          if (fs.Exists(e.a)) fs.Remove(e.a);
+          dirs->insert(DirectoryOf(e.a));
+        } else if (File* f = file(e.a)) {
+          if (f->Size() != e.number) f->Truncate(e.number);
+        }
+        break;
+      case kRemoveEntry:
+        close_all();
+        if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+        dirs->insert(DirectoryOf(e.a));
+        break;
+      case kRenameEntry:
+        close_all();
+        // Whatever stands under the old name now came after the rename
+        // (another program's output): the file goes back over it. With
+        // a backup, its presence tells that the undo is still to do.
+        if (e.c.empty()) {
+          if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+        } else if (fs.Exists(e.c)) {
+          if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
+          fs.Rename(e.c, e.b);
+        }
+        dirs->insert(DirectoryOf(e.a));
+        dirs->insert(DirectoryOf(e.b));
+        break;
+      default:
+        break;
+    }
+  }
+  close_all();
+}
+
+}  // namespace
+
 bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
   const int64_t length = fs.Length(journal_path);
   if (length < 0) return false;
@@ -397,76 +517,15 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
     return false;
   }
   const std::string journal = ReadWholeFile(fs, journal_path);
-  const std::vector<Entry> entries = ParseJournal(journal);
+  const ParsedJournal parsed = ParseJournal(journal);
   std::set<std::string> dirs;
-  const bool committed = !entries.empty() && entries.back().kind == kCommitEntry;
-  if (committed) {
-    for (const Entry& e : entries) {
-      if (e.kind != kRemoveEntry && e.kind != kRenameEntry) continue;
-      const std::string& backup = e.kind == kRemoveEntry ? e.b : e.c;
-      if (backup.empty()) continue;
-      if (fs.Exists(backup)) fs.Remove(backup);
-      // Gone, perhaps only in the cache of a run that was killed: forced
-      // before the journal that names it is emptied.
-      dirs.insert(DirectoryOf(backup));
-    }
-  } else {
-    // Files kept open while their bytes come back; closed before any
-    // rename, which changes what a path names.
-    std::map<std::string, std::unique_ptr<File>> open;
-    auto file = [&](const std::string& path) -> File* {
-      auto it = open.find(path);
-      if (it != open.end()) return it->second.get();
-      if (!fs.Exists(path)) return nullptr;
-      return (open[path] = fs.Open(path, OpenMode::kReadWrite)).get();
-    };
-    auto close_all = [&] {
-      for (auto& [path, f] : open) f->Sync();
-      open.clear();
-    };
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      const Entry& e = *it;
-      switch (e.kind) {
-        case kBytesEntry:
-        case kChangesEntry:
-          if (File* f = file(e.a))
-            for (const auto& [at, old] : e.runs) f->WriteAt(at, old);
-          break;
-        case kFileEntry:
-          if (e.number < 0) {
-            close_all();
-            if (fs.Exists(e.a)) fs.Remove(e.a);
-            dirs.insert(DirectoryOf(e.a));
-          } else if (File* f = file(e.a)) {
-            if (f->Size() != e.number) f->Truncate(e.number);
-          }
-          break;
-        case kRemoveEntry:
-          close_all();
-          if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
-          dirs.insert(DirectoryOf(e.a));
-          break;
-        case kRenameEntry:
-          close_all();
-          // Whatever stands under the old name now came after the rename
-          // (another program's output): the file goes back over it. With
-          // a backup, its presence tells that the undo is still to do.
-          if (e.c.empty()) {
-            if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
-          } else if (fs.Exists(e.c)) {
-            if (fs.Exists(e.b)) fs.Rename(e.b, e.a);
-            fs.Rename(e.c, e.b);
-          }
-          dirs.insert(DirectoryOf(e.a));
-          dirs.insert(DirectoryOf(e.b));
-          break;
-        case kCommitEntry:
-        case kBatchEntry:
-          break;
-      }
-    }
-    close_all();
+  for (const std::string& backup : parsed.stale_backups) {
+    if (fs.Exists(backup)) fs.Remove(backup);
+    // Gone, perhaps only in the cache of a run that was killed: forced
+    // before the journal that names it is emptied.
+    dirs.insert(DirectoryOf(backup));
   }
+  PlayBack(fs, parsed.undo, &dirs);
   fs.SyncAll({}, {dirs.begin(), dirs.end()});
   // Only once all of that is on the disk may the journal stop saying what
   // to undo; emptied on the disk, its name may go without a sync.
@@ -917,24 +976,29 @@ void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force
     batch_started_ = true;
   }
   data += entries;
+  const bool failed_before = force_failed_;
+  force_failed_ = true;
   journal_->WriteAt(journal_end_, data);
   journal_end_ += static_cast<int64_t>(data.size());
-  if (!force) {
-    unforced_ = true;
-    return;
+  unforced_ = true;
+  if (force) {
+    // The journal's name is forced once a run: it may have been made by a
+    // run killed before its name reached the disk.
+    if (first_of_run)
+      base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
+    else
+      journal_->Sync();
+    unforced_ = false;
   }
-  // The journal's name is forced once a run: it may have been made by a
-  // run killed before its name reached the disk.
-  if (first_of_run)
-    base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
-  else
-    journal_->Sync();
-  unforced_ = false;
+  force_failed_ = failed_before;
 }
 
 void JournaledFileSystem::ForceJournal() {
   if (!unforced_) return;
+  const bool failed_before = force_failed_;
+  force_failed_ = true;
   journal_->Sync();
+  force_failed_ = failed_before;
   unforced_ = false;
 }
 
@@ -1081,8 +1145,9 @@ void JournaledFileSystem::WriteOut() {
 
 void JournaledFileSystem::Flush() {
   WriteOut();
-  // Another program takes the files next: the batches before are on the
-  // disk for good.
+  // Another program takes the files next: what was committed is on the
+  // disk for good first, as what the program makes of it is not journaled.
+  MakeDurable();
   ForceJournal();
   // Another program may change the files next: forget what is not open.
   for (auto it = nodes_.begin(); it != nodes_.end();)
@@ -1095,51 +1160,70 @@ void JournaledFileSystem::Checkpoint() {
 
 void JournaledFileSystem::Commit() {
   WriteOut();
-  if (!batch_started_) {
-    EndBatch();  // nothing changed: nothing to force
-    return;
+  if (batch_started_) {
+    // Taken effect for the run: a later rollback stops here. On the disk
+    // at the next durable point; until then a kill or a power cut undoes
+    // it with the batches after it.
+    for (auto& [key, node] : written_) committed_.written.push_back(std::move(node));
+    committed_.dirs.insert(dirs_to_sync_.begin(), dirs_to_sync_.end());
+    committed_.backups.insert(committed_.backups.end(), backups_.begin(), backups_.end());
+    committed_.last_batch = batch_;
+    committed_.pending = true;
+    if (journal_end_ > kJournalLimit) {
+      MakeDurable();
+      // Emptied on the disk before anything is written over it.
+      journal_->Truncate(0);
+      journal_->Sync();
+      journal_end_ = 0;
+      unforced_ = false;
+    }
   }
-  std::vector<File*> written;
-  for (const auto& [key, node] : written_)
-    if (node->base != nullptr) written.push_back(node->base.get());
+  EndBatch();
+}
+
+void JournaledFileSystem::MakeDurable() {
+  if (!committed_.pending) return;
+  const bool failed_before = force_failed_;
+  std::vector<File*> files;
+  for (const auto& node : committed_.written)
+    if (node->base != nullptr) files.push_back(node->base.get());
+  // A file written in several batches is forced once.
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
   // A failed force is never retried: the kernel may have dropped the pages
   // it could not write, so a force that then succeeds proves nothing. The
   // failure goes up, and the rollback writes every changed range back from
   // the before-images (forced before any change) and forces those: what
   // the failed force kept or lost does not matter.
-  base_.SyncAll(written, {dirs_to_sync_.begin(), dirs_to_sync_.end()});
-  std::string entry;
-  PutEntry(&entry, batch_, kCommitEntry, "");
-  if (backups_.empty()) {
-    // Taken effect for this run and a kill at once; forced to the disk
-    // with the next batch's start, or before another program takes the
-    // files (Flush, Close): until then a power cut undoes it whole.
-    AppendToJournal(entry, false);
-  } else {
-    // The backups may go once the batch is marked done on the disk, and
-    // the next batch may start once they are gone from it.
-    AppendToJournal(entry, true);
-    std::set<std::string> dirs;
-    for (const std::string& b : backups_) {
-      if (base_.Exists(b)) base_.Remove(b);
-      dirs.insert(DirectoryOf(b));
-    }
-    base_.SyncAll({}, {dirs.begin(), dirs.end()});
-  }
-  if (journal_end_ > kJournalLimit) {
-    // Emptied on the disk before anything is written over it.
-    journal_->Truncate(0);
-    journal_->Sync();
-    journal_end_ = 0;
-    unforced_ = false;
-  }
-  EndBatch();
+  force_failed_ = true;
+  base_.SyncAll(files, {committed_.dirs.begin(), committed_.dirs.end()});
+  AppendMark(kDurableEntry, committed_.last_batch, true);
+  force_failed_ = failed_before;
+  // Leftovers a power cut may keep are removed by the next start, which
+  // finds them in the journal.
+  for (const std::string& b : committed_.backups)
+    if (base_.Exists(b)) base_.Remove(b);
+  committed_ = Committed{};
+}
+
+void JournaledFileSystem::AppendMark(char kind, uint64_t batch, bool force) {
+  std::string number, record;
+  PutI64(&number, static_cast<int64_t>(batch));
+  PutEntry(&record, 0, static_cast<Kind>(kind), number);
+  const bool failed_before = force_failed_;
+  force_failed_ = true;
+  journal_->WriteAt(journal_end_, record);
+  journal_end_ += static_cast<int64_t>(record.size());
+  unforced_ = true;
+  if (force) ForceJournal();
+  force_failed_ = failed_before;
 }
 
 void JournaledFileSystem::Close() {
   Commit();
   if (journal_ == nullptr) return;
-  // Forced first: a journal that comes back must say its batch was done.
+  MakeDurable();
+  // Forced first: a journal that comes back must say its batches are done.
   ForceJournal();
   const std::string path = journal_->path();
   journal_.reset();
@@ -1151,16 +1235,44 @@ void JournaledFileSystem::Rollback() {
     node->pending.clear();
     node->floor = kNoFloor;
   }
-  // Should the playback fail, the next batch finds the journal not empty
-  // and refuses to go on.
-  journal_.reset();
-  journal_end_ = 0;
-  unforced_ = false;
   std::exception_ptr failed;
-  try {
-    RecoverJournal(base_, journal_path_);
-  } catch (...) {
-    failed = std::current_exception();
+  if (force_failed_ || journal_ == nullptr) {
+    // What a failed force kept is not known: every batch since the last
+    // durable mark is undone, as the next start would. Should the
+    // playback fail, the next batch finds the journal not empty and
+    // refuses to go on.
+    journal_.reset();
+    journal_end_ = 0;
+    unforced_ = false;
+    committed_ = Committed{};
+    force_failed_ = false;
+    try {
+      RecoverJournal(base_, journal_path_);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  } else if (batch_started_) {
+    // Only the batch under way: what was committed stands.
+    try {
+      const std::string journal = ReadWholeFile(base_, journal_path_);
+      const ParsedJournal parsed = ParseJournal(journal);
+      std::vector<Entry> undo;
+      for (const Entry& e : parsed.undo)
+        if (e.batch == batch_) undo.push_back(e);
+      std::set<std::string> dirs;
+      PlayBack(base_, undo, &dirs);
+      base_.SyncAll({}, {dirs.begin(), dirs.end()});
+      // The batches committed before it go to the disk now, while their
+      // files are open as they wrote them.
+      AppendMark(kUndoneEntry, batch_, !committed_.pending);
+      MakeDurable();
+    } catch (...) {
+      failed = std::current_exception();
+      journal_.reset();
+      journal_end_ = 0;
+      unforced_ = false;
+      committed_ = Committed{};
+    }
   }
   // The files are as the last commit left them: every node starts again
   // from the disk. So too after a failed playback, which may have put

@@ -9,37 +9,36 @@
 // about to change, the file's length (or that it did not exist) and the
 // old bytes of what it will change or cut off (bytes written with their
 // own value need none), forces the journal to the disk, and only then
-// changes the files. A commit flushes,
-// forces the changed files and the directories whose entries changed to
-// the disk, and marks the batch done in the journal. A journal found at
-// start-up is played back before anything else: the last batch in it,
-// unless marked done, newest entry first: every file gets its old bytes
-// and length back, files the batch created are removed, removed and
-// renamed files come back.
+// changes the files. A commit flushes and ends the batch: a rollback
+// during the run goes back to it. It forces nothing: at a durable point
+// (Close, Flush, or a journal past 16 MB) the files the committed batches
+// changed and the directories whose entries changed are forced, and then
+// a durable mark in the journal. A journal found at start-up is played back before anything
+// else: every batch since the last durable mark, newest entry first:
+// every file gets its old bytes and length back, files made are removed,
+// removed and renamed files come back. So a kill or a power cut undoes
+// the run back to its last durable point, and nothing of it is lost: the
+// rerun does it again.
 //
 // The batches of a run follow one another in one journal file, made (and
 // its name forced) by the run's first batch and removed by Close: no name
 // is made, removed or forced per batch, and a batch that changed nothing
-// touches it not at all. The mark of a batch done is forced with the next
-// batch's journal, or before another program may take the files (Flush,
-// Close): a kill after Commit finds the batch done, a power cut before
-// that force undoes it whole, with nothing after it begun. Past 16 MB, a
-// commit empties the journal, forced, instead.
+// touches it not at all. Another program (an archiver) sees the files as
+// this one does only after Flush, and what it writes itself is not
+// journaled: what was committed before it is on the disk for good, and a
+// later stop undoes only the batches after. A batch rolled back during
+// the run is marked undone.
 //
 // A removal, and the rename of a file made in this batch, wait for the
 // flush like writes do (reads, Exists and Find see them at once): a
 // removed file (or one a rename replaces) is kept under a hidden backup
-// name until the commit. A commit with backups forces its mark before it
-// removes them, and their removal before the next batch starts; start-up,
-// finding a batch marked done, only removes the backups. The rename of a
+// name until the durable point, which removes the backups once its mark
+// is forced; start-up removes those a power cut kept. The rename of a
 // file already on the disk is done at once, journaled as above.
-//
-// Another program (an archiver) sees the files as this one does only
-// after Flush; what it writes itself is not journaled.
 //
 // Switching several files at once (the packing of a maintenance run, say):
 // write the new files under work names, Rename each over its old one, then
-// Commit. A kill before the commit leaves every old file in place.
+// Commit. A kill before the durable point leaves every old file in place.
 
 #include <cstdint>
 #include <functional>
@@ -110,6 +109,11 @@ class JournaledFileSystem : public FileSystem {
   // `force` is false.
   void AppendToJournal(const std::string& entries, bool force);
   void ForceJournal();  // what was appended without force
+  // A record of `kind` naming `batch`, outside any batch.
+  void AppendMark(char kind, uint64_t batch, bool force);
+  // Forces what the batches committed since the last durable mark wrote,
+  // then marks them durable in the journal and removes their backups.
+  void MakeDurable();
   void WriteOut();      // every node's changes, journaled and applied
   std::string BackupName(const std::string& resolved);
   void Forget(const std::shared_ptr<Node>& node);
@@ -132,6 +136,19 @@ class JournaledFileSystem : public FileSystem {
   std::set<std::string> dirs_to_sync_;
   std::vector<std::string> backups_;
   int64_t backup_serial_ = 0;
+  // Committed since the last durable mark: forced at the next one.
+  struct Committed {
+    std::vector<std::shared_ptr<Node>> written;
+    std::set<std::string> dirs;
+    std::vector<std::string> backups;
+    uint64_t last_batch = 0;
+    bool pending = false;
+  };
+  Committed committed_;
+  // A force or a journal write failed (or is under way): what reached the
+  // disk is not known, so a rollback undoes every batch since the last
+  // durable mark.
+  bool force_failed_ = false;
   std::unique_ptr<char[]> scratch_;
 };
 

@@ -37,7 +37,14 @@ Files Snapshot(const TempDir& dir) {
   return files;
 }
 
-
+// The files as the programs see them during a run: the journal and the
+// backups it keeps until the run's next durable point have hidden names.
+Files Visible(const TempDir& dir) {
+  Files files = Snapshot(dir);
+  for (auto it = files.begin(); it != files.end();)
+    it = it->first[0] == '.' ? files.erase(it) : std::next(it);
+  return files;
+}
 
 void Seed(const TempDir& dir) {
   WriteFileBytes(dir / "Grow.dat", "0123456789");
@@ -128,9 +135,7 @@ TEST(JournalTest, RemovalsAndRenamesOfNewFilesWaitForTheCommit) {
   // Not a byte on the disk yet, no journal either.
   EXPECT_EQ(Snapshot(dir), before);
   fs.Commit();
-  Files committed = Snapshot(dir);
-  committed.erase(kJournalFileName);
-  EXPECT_EQ(committed, (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
+  EXPECT_EQ(Visible(dir), (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
   // A file removed and made afresh in one batch, then the batch undone.
   WriteWholeFile(fs, dir / "Old.dat", "newer");
   fs.Remove(dir / "Old.dat");
@@ -138,6 +143,8 @@ TEST(JournalTest, RemovalsAndRenamesOfNewFilesWaitForTheCommit) {
   fs.Flush();
   EXPECT_EQ(ReadFileBytes(dir / "Old.dat"), "newest");
   fs.Rollback();
+  EXPECT_EQ(Visible(dir), (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
+  fs.Close();
   EXPECT_EQ(Snapshot(dir), (Files{{"Made.dat", "made"}, {"Old.dat", "new"}}));
 }
 
@@ -157,10 +164,11 @@ TEST(JournalTest, ABatchThatChangedNothingWritesNothing) {
 }
 
 // The batches of a run follow one another in the journal. Wherever the
-// journal ends (a kill, a power cut, a record cut short), what a commit
-// made stands: a stop after it finds nothing to undo, a stop in the next
-// batch undoes that one only, as far as its journal goes.
-TEST(JournalTest, OnlyTheBatchUnderWayIsPlayedBack) {
+// journal ends (a kill, a power cut, a record cut short), every batch
+// since the last durable mark is undone, as far as its journal goes: a
+// commit alone makes nothing stand, a durable point (here the hand-over
+// to another program) makes what was committed before it stand.
+TEST(JournalTest, EveryBatchSinceTheLastDurableMarkIsPlayedBack) {
   TempDir dir;
   WriteFileBytes(dir / "a.dat", "original");
   WriteFileBytes(dir / "b.dat", "original");
@@ -181,10 +189,39 @@ TEST(JournalTest, OnlyTheBatchUnderWayIsPlayedBack) {
     WriteFileBytes(dir / "b.dat", "SECOND!!");
     WriteFileBytes(dir / kJournalFileName, both.substr(0, cut));
     EXPECT_TRUE(RecoverJournal(*posix, dir / kJournalFileName));
-    EXPECT_EQ(ReadFileBytes(dir / "a.dat"), "FIRST!!!") << cut;
+    EXPECT_EQ(ReadFileBytes(dir / "a.dat"), cut == both.size() ? "FIRST!!!" : "original") << cut;
     const std::string b = ReadFileBytes(dir / "b.dat");
     EXPECT_TRUE(b == "original" || (b == "SECOND!!" && cut < both.size())) << cut;
     EXPECT_FALSE(testing::FileExists(dir / kJournalFileName)) << cut;
+  }
+}
+
+// A rollback during the run undoes the batch under way only: the batch
+// committed before it stands, and is forced to the disk then, so that the
+// next start keeps it. A stop before the rollback undoes both.
+TEST(JournalTest, ARollbackKeepsTheCommittedBatch) {
+  for (const bool rolled_back : {true, false}) {
+    TempDir dir;
+    WriteFileBytes(dir / "a.dat", "original");
+    WriteFileBytes(dir / "b.dat", "original");
+    auto posix = NewPosixFileSystem();
+    {
+      JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+      fs.Open(dir / "a.dat", OpenMode::kReadWrite)->WriteAt(0, "FIRST!!!");
+      fs.Commit();
+      fs.Open(dir / "b.dat", OpenMode::kReadWrite)->WriteAt(0, "SECOND!!");
+      fs.Rename(dir / "b.dat", dir / "c.dat");  // on the disk at once
+      ASSERT_EQ(ReadFileBytes(dir / "c.dat"), "SECOND!!");
+      if (rolled_back) {
+        fs.Rollback();
+        EXPECT_EQ(Visible(dir), (Files{{"a.dat", "FIRST!!!"}, {"b.dat", "original"}}));
+        EXPECT_EQ(ReadWholeFile(fs, dir / "a.dat"), "FIRST!!!");
+      }
+    }
+    RecoverJournal(*posix, dir / kJournalFileName);
+    EXPECT_EQ(Snapshot(dir),
+              (Files{{"a.dat", rolled_back ? "FIRST!!!" : "original"}, {"b.dat", "original"}}))
+        << (rolled_back ? "rolled back" : "stopped");
   }
 }
 
@@ -243,7 +280,7 @@ TEST(JournalTest, RollbackBringsBackTheLastCommit) {
   fs.Remove(dir / "Gone.dat");
   fs.Rename(dir / "Work.dat", dir / "Main.dat");
   fs.Rollback();
-  EXPECT_EQ(Snapshot(dir), before);
+  EXPECT_EQ(Visible(dir), before);
   char buf[10];
   ASSERT_EQ(grow->ReadAt(0, buf, 10), 10u);
   EXPECT_EQ(std::string(buf, 10), "0123456789");
@@ -287,7 +324,7 @@ TEST(JournalTest, StopAtEveryOperationLeavesAllOrNothing) {
         } catch (const FatalError&) {
           failed = true;
           fs.Rollback();
-          const Files rolled_back = Snapshot(dir);
+          const Files rolled_back = Visible(dir);
           if (rolled_back != kAfter) {
             EXPECT_EQ(rolled_back, before) << "rollback at " << n;
           }

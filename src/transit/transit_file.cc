@@ -60,6 +60,20 @@ std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule) {
   }
 }
 
+void WalkRecords(RecordFile& file, int64_t first, int64_t last,
+                 const std::function<void(int64_t n, std::string_view record)>& visit) {
+  const size_t length = file.record_length();
+  // Small enough for the allocator to hand the same memory back for every
+  // piece.
+  const auto per_read = static_cast<int64_t>(std::max<size_t>(1, (64 * 1024) / length));
+  for (int64_t n = first; n <= last;) {
+    const int64_t count = std::min(per_read, last - n + 1);
+    const std::string records = file.ReadRecords(n, count);
+    for (int64_t i = 0; i < count; ++i, ++n)
+      visit(n, std::string_view(records).substr(static_cast<size_t>(i) * length, length));
+  }
+}
+
 std::vector<TransitGroup> ListGroups(RecordFile& file, GroupHeaderRule rule) {
   std::vector<TransitGroup> groups;
   const int64_t count = file.Count();

@@ -7,7 +7,9 @@
 // buffer, so they leave in it the last record they read.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/record_file.h"
@@ -40,6 +42,16 @@ int64_t GroupLastRecord(RecordFile& file, int64_t header, GroupHeaderRule rule);
 // the group's last record, as reading the group record by record leaves
 // it.
 std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule);
+
+// Hands records first..last to `visit(n, record)` in order, read a few
+// dozen kilobytes at a time: a walk through a big file that touches no
+// more fresh memory than one such piece. Each piece leaves its last record
+// in the buffer when it is read, before its records are handed on: where
+// `visit` uses the buffer, the buffer ends as the last such use left it
+// if no piece was read after it. `visit` may change the record it is
+// handed or one before it, never a later one.
+void WalkRecords(RecordFile& file, int64_t first, int64_t last,
+                 const std::function<void(int64_t n, std::string_view record)>& visit);
 
 // Every group of the file, in order. Records between the file header and
 // the first group header belong to none.

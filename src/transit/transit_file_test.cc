@@ -58,6 +58,38 @@ TEST(TransitFileTest, Groups) {
   }
 }
 
+// Records 2..2001, each its own bytes, span several pieces of the walk;
+// it marks some of them as it goes, as the filter marks headers.
+TEST(TransitFileTest, WalkRecordsHandsEveryRecordOnceInOrder) {
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 2001; ++i) {
+    std::string rec(kTransitRecordSize, static_cast<char>('a' + i % 26));
+    EncodeInt32(&rec, 2, i);
+    bytes += rec;
+  }
+  testing::WriteFileBytes(dir / "vtransit.dat", bytes);
+  auto fs = NewPosixFileSystem();
+  RecordFile file(*fs, dir / "Vtransit.dat", kTransitRecordSize);
+  std::string want_after = bytes;
+  int64_t next = 2;
+  WalkRecords(file, 2, 2001, [&](int64_t n, std::string_view rec) {
+    ASSERT_EQ(n, next++);
+    const size_t at = static_cast<size_t>(n - 1) * kTransitRecordSize;
+    ASSERT_EQ(rec, std::string_view(bytes).substr(at, kTransitRecordSize));
+    if (n % 7 == 0) {
+      file.buffer().assign(rec);
+      file.buffer()[80] = '!';
+      file.Write(n);
+      want_after[at + 80] = '!';
+    }
+  });
+  EXPECT_EQ(next, 2002);
+  // The last piece was read before 1995 was marked.
+  EXPECT_EQ(file.buffer(), want_after.substr(1994 * kTransitRecordSize, kTransitRecordSize));
+  EXPECT_EQ(file.ReadRecords(1, 2001), want_after);
+}
+
 TEST(TransitFileTest, FileHeaderOnlyWhenEmpty) {
   testing::TempDir dir;
   auto fs = NewPosixFileSystem();

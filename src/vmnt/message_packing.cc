@@ -2,9 +2,11 @@
 // inconsistent ones, every link renumbered (first lines, owning headers,
 // recipients and senders that follow the packed user file).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/message_base.h"
@@ -21,86 +23,108 @@ constexpr size_t kHeaderRecOffset = 0;
 
 enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
 
-// The records of the message files held in memory.
+// The message files as the packing reads them: the fields of each header,
+// of each text record the header it points back to.
 struct Base {
   explicit Base(const VmntRun::MessageFiles& files)
-      : heads(files.heads.view()),
-        texts(files.texts.view()),
-        head_count(heads.size() / MessageHeader::kRecordSize),
-        text_count(texts.size() / MessageText::kRecordSize) {}
-  // Header h and text record t, from 1.
-  std::string_view Head(size_t h) const {
-    return heads.substr((h - 1) * MessageHeader::kRecordSize, MessageHeader::kRecordSize);
-  }
-  int32_t Owner(size_t t) const {
-    return DecodeInt32(texts.substr((t - 1) * MessageText::kRecordSize, 4), kHeaderRecOffset);
-  }
-  std::string_view heads, texts;
+      : heads(files.heads),
+        owners(files.text_owners.values),
+        head_count(heads.size()),
+        text_count(owners.size()) {}
+  // Header h and the owner of text record t, from 1.
+  const VmntRun::HeadFields& Head(size_t h) const { return heads[h - 1]; }
+  int32_t Owner(size_t t) const { return owners[t - 1]; }
+  const std::vector<VmntRun::HeadFields>& heads;
+  const std::vector<int32_t>& owners;
   size_t head_count, text_count;
 };
 
-// A file rebuilt piece by piece from its old bytes: as long as the pieces
-// repeat the old bytes from the start, nothing is copied, so a packing that
-// changes nothing costs no copy of the base.
+// A file rebuilt from pieces of its old bytes: as long as the pieces
+// repeat the old bytes from the start, nothing is copied, nor are the old
+// bytes needed, so a packing that changes nothing costs no copy of the
+// base and no reading of it.
 class Rebuilt {
  public:
-  explicit Rebuilt(std::string_view old) : old_(old) {}
-  // Appends `piece`; returns where it starts.
-  size_t Append(std::string_view piece) {
+  // `old_size` old bytes, which `old_bytes` gives the first time they are
+  // needed.
+  Rebuilt(size_t old_size, std::function<std::string_view()> old_bytes)
+      : old_size_(old_size), old_bytes_(std::move(old_bytes)) {}
+  // Appends the `n` old bytes from `from` on; returns where they start.
+  size_t AppendOld(size_t from, size_t n) {
     const size_t at = size();
-    if (!copied_ && at + piece.size() <= old_.size() &&
-        (piece.data() == old_.data() + at || old_.compare(at, piece.size(), piece) == 0)) {
-      same_ += piece.size();
+    if (!copied_ && from == at) {
+      same_ += n;
       return at;
     }
     Copy();
-    out_.append(piece);
+    out_.append(Old().substr(from, n));
     return at;
   }
-  // Sets a field of what was appended.
-  void PutInt16(size_t at, int16_t v) {
-    if (!copied_ && DecodeInt16(old_, at) == v) return;
+  // Sets a field of what was appended, where the piece holds `was`.
+  void PutInt16(size_t at, int16_t v, int16_t was) {
+    if (!copied_ && v == was) return;
     Copy();
     EncodeInt16(&out_, at, v);
   }
-  void PutInt32(size_t at, int32_t v) {
-    if (!copied_ && DecodeInt32(old_, at) == v) return;
+  void PutInt32(size_t at, int32_t v, int32_t was) {
+    if (!copied_ && v == was) return;
     Copy();
     EncodeInt32(&out_, at, v);
   }
   size_t size() const { return copied_ ? out_.size() : same_; }
   // The new bytes; nothing when they are the old bytes whole.
   std::optional<std::string> Take() {
-    if (!copied_ && same_ == old_.size()) return std::nullopt;
+    if (!copied_ && same_ == old_size_) return std::nullopt;
     Copy();
     return std::move(out_);
   }
 
  private:
+  std::string_view Old() {
+    if (!old_) old_ = old_bytes_();
+    return *old_;
+  }
   void Copy() {
     if (copied_) return;
     copied_ = true;
     // Most days keep most of the base.
-    out_.reserve(old_.size());
-    out_.assign(old_.substr(0, same_));
+    out_.reserve(old_size_);
+    out_.assign(Old().substr(0, same_));
   }
 
-  std::string_view old_;
-  size_t same_ = 0;  // bytes of old_ the result repeats, until copied_
+  size_t old_size_;
+  std::function<std::string_view()> old_bytes_;
+  std::optional<std::string_view> old_;
+  size_t same_ = 0;  // old bytes the result repeats, until copied_
   bool copied_ = false;
   std::string out_;
 };
 
+// The header file as the purge left it: read whole, with its marks.
+std::string_view MarkedHeaderFile(VmntRun& run) {
+  VmntRun::MessageFiles& messages = run.messages;
+  messages.head_file = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
+  char* const bytes = messages.head_file.data.get();
+  for (size_t i = 0; i < messages.heads.size(); ++i) {
+    if (messages.heads[i].status != kMsgDeleted) continue;
+    const auto mark = static_cast<uint16_t>(kMsgDeleted);
+    char* const at = bytes + i * MessageHeader::kRecordSize + kStatusOffset;
+    at[0] = static_cast<char>(mark & 0xFF);
+    at[1] = static_cast<char>(mark >> 8);
+  }
+  return messages.head_file.view();
+}
+
 // What becomes of header h (from 1): the Part's checks in their order.
 Fate FateOf(const VmntRun& run, const Base& base, size_t h) {
-  const std::string_view head = base.Head(h);
-  if (DecodeInt16(head, kStatusOffset) == kMsgDeleted) return Fate::kDeleted;
-  const int32_t first = DecodeInt32(head, kFirstTextOffset);
+  const VmntRun::HeadFields& head = base.Head(h);
+  if (head.status == kMsgDeleted) return Fate::kDeleted;
+  const int32_t first = head.first_text;
   if (first < 1 || static_cast<size_t>(first) > base.text_count) return Fate::kBadTextPointer;
   if (base.Owner(static_cast<size_t>(first)) != static_cast<int32_t>(h))
     return Fate::kBadHeaderPointer;
   // A letter to a player who leaves would name whoever takes his number.
-  const int16_t to = DecodeInt16(head, kToUserOffset);
+  const int16_t to = head.to_user;
   const std::vector<int16_t>& new_user = run.packed.new_user;
   if (to >= 1 && static_cast<size_t>(to) <= new_user.size() && new_user[to - 1] == 0)
     return Fate::kRecipientGone;
@@ -128,8 +152,12 @@ void PackMessageBase(VmntRun& run) {
   const Base base(run.messages);
   VmntRun::PackedFiles& packed = run.packed;
   const std::vector<int16_t>& new_user = packed.new_user;
-  Rebuilt out_heads(base.heads);
-  Rebuilt out_texts(base.texts);
+  VmntRun::MessageFiles& messages = run.messages;
+  Rebuilt out_heads(messages.head_file_size, [&] { return MarkedHeaderFile(run); });
+  Rebuilt out_texts(messages.text_owners.file_size, [&] {
+    messages.text_file = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
+    return messages.text_file.view();
+  });
   int32_t text_count = 0;
   bool heading_open = true;
   for (size_t h = 1; h <= base.head_count; ++h) {
@@ -145,24 +173,26 @@ void PackMessageBase(VmntRun& run) {
     }
     if (fate != Fate::kKept) continue;
     const int32_t number = packed.new_header[h - 1];
-    const std::string_view old_head = base.Head(h);
-    const size_t at = out_heads.Append(old_head);
-    out_heads.PutInt32(at + kFirstTextOffset, text_count + 1);
-    const int16_t to = DecodeInt16(old_head, kToUserOffset);
+    const VmntRun::HeadFields& old_head = base.Head(h);
+    const size_t at = out_heads.AppendOld((h - 1) * MessageHeader::kRecordSize,
+                                          MessageHeader::kRecordSize);
+    out_heads.PutInt32(at + kFirstTextOffset, text_count + 1, old_head.first_text);
+    const int16_t to = old_head.to_user;
     if (to >= 1 && static_cast<size_t>(to) <= new_user.size())
-      out_heads.PutInt16(at + kToUserOffset, new_user[to - 1]);
-    const int16_t from = DecodeInt16(old_head, kFromUserOffset);
+      out_heads.PutInt16(at + kToUserOffset, new_user[to - 1], to);
+    const int16_t from = old_head.from_user;
     if (from >= 1 && static_cast<size_t>(from) <= new_user.size())
-      out_heads.PutInt16(at + kFromUserOffset, new_user[from - 1]);
+      out_heads.PutInt16(at + kFromUserOffset, new_user[from - 1], from);
     // The lines that point back to the header, taken in one piece.
-    const size_t first = static_cast<size_t>(DecodeInt32(old_head, kFirstTextOffset));
+    const auto first = static_cast<size_t>(old_head.first_text);
     size_t end = first;
     while (end <= base.text_count && base.Owner(end) == static_cast<int32_t>(h)) ++end;
-    const size_t line_at = out_texts.Append(base.texts.substr(
-        (first - 1) * MessageText::kRecordSize, (end - first) * MessageText::kRecordSize));
+    const size_t line_at = out_texts.AppendOld((first - 1) * MessageText::kRecordSize,
+                                               (end - first) * MessageText::kRecordSize);
     if (number != static_cast<int32_t>(h))
       for (size_t t = 0; t < end - first; ++t)
-        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number);
+        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number,
+                           static_cast<int32_t>(h));
     text_count += static_cast<int32_t>(end - first);
   }
   packed.headers = out_heads.Take();

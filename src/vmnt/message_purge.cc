@@ -3,7 +3,10 @@
 // read pointer moved past the headers the packing drops, and the MIT owner
 // and room occupant numbers of the file that goes with it.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/agent_mit.h"
 #include "data/coding.h"
@@ -23,11 +26,15 @@ constexpr int kOccupants = 5;
 constexpr size_t kHandleOffset = 20;  // in the user record
 constexpr size_t kHandleWidth = 20;
 constexpr size_t kMitHandleOffset = 2;
-// Header fields the purge reads.
+// Header fields the purge and the packing read.
+constexpr size_t kFirstTextField = 0;
 constexpr size_t kToUserField = 4;
+constexpr size_t kFromUserField = 26;
 constexpr size_t kDateField = 28;
 constexpr size_t kReadFlagField = 37;
 constexpr size_t kStatusField = 41;
+// Text record field the packing reads.
+constexpr size_t kHeaderRecField = 0;
 
 // Records of a file read whole; a short last record is dropped.
 std::vector<std::string> Records(FileSystem& fs, const std::string& path, size_t size) {
@@ -76,24 +83,45 @@ void LeaveMits(std::vector<std::string>& mits, int16_t p, std::string_view handl
   }
 }
 
+// What the purge and the packing read of every header, into run.messages;
+// a live header for which `goes(record, recipient)` holds is marked
+// deleted, in memory, and listed.
+template <typename Goes>
+void ReadHeads(VmntRun& run, Goes goes) {
+  VmntRun::MessageFiles& messages = run.messages;
+  messages = {};
+  messages.loaded = true;
+  const std::string path = run.DataPath + MessageHeader::kFileName;
+  constexpr size_t kSize = MessageHeader::kRecordSize;
+  std::vector<VmntRun::HeadFields>& heads = messages.heads;
+  heads.reserve(static_cast<size_t>(std::max<int64_t>(run.fs().Length(path), 0)) / kSize);
+  const int64_t size = ForEachSlice(run, path, kSize, [&](std::string_view records) {
+    for (size_t at = 0; at < records.size(); at += kSize) {
+      const std::string_view rec = records.substr(at, kSize);
+      VmntRun::HeadFields& f = heads.emplace_back();
+      f.first_text = DecodeInt32(rec, kFirstTextField);
+      f.to_user = DecodeInt16(rec, kToUserField);
+      f.from_user = DecodeInt16(rec, kFromUserField);
+      f.status = DecodeInt16(rec, kStatusField);
+      if (f.status == kMsgDeleted || !goes(rec, f.to_user)) continue;
+      f.status = kMsgDeleted;
+      run.deletion_list.push_back(static_cast<int32_t>(heads.size()));
+    }
+  });
+  messages.head_file_size = size < 0 ? 0 : static_cast<size_t>(size);
+  run.MsgHeadCount = static_cast<int64_t>(heads.size());
+}
+
 }  // namespace
 
 void PurgeMessages(VmntRun& run) {
-  // The marks are made on the headers in memory: the packing that follows
-  // reads them there, and the packed files replace the message files.
-  FileBytes& heads = run.messages.heads;
-  heads = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
-  run.messages.loaded = true;
-  constexpr size_t kSize = MessageHeader::kRecordSize;
-  run.MsgHeadCount = static_cast<int64_t>(heads.size / kSize);
+  // The marks are made on the headers' fields in memory: the packing that
+  // follows reads them there, and the packed files carry them to the disk.
   // Most headers of a day share their date.
   bool dated = false;
   int32_t aged_date = 0;
   int64_t aged = 0;
-  for (int64_t h = 1; h <= run.MsgHeadCount; ++h) {
-    char* const rec_at = heads.data.get() + static_cast<size_t>(h - 1) * kSize;
-    const std::string_view rec(rec_at, kSize);
-    if (DecodeInt16(rec, kStatusField) == kMsgDeleted) continue;
+  ReadHeads(run, [&](std::string_view rec, int16_t to) {
     const int32_t date = DecodeInt32(rec, kDateField);
     if (!dated || date != aged_date) {
       dated = true;
@@ -101,16 +129,11 @@ void PurgeMessages(VmntRun& run) {
       // Ages in true days, also across a year end.
       aged = DaysBetween(date, run.Today);
     }
-    const int16_t to = DecodeInt16(rec, kToUserField);
     const bool old = aged > 20;
     const bool read_and_old = DecodeInt16(rec, kReadFlagField) == 1 && aged > 5;
     const bool nobody = to < 1 || to > run.UserCount;
-    if (!old && !read_and_old && !nobody) continue;
-    const auto mark = static_cast<uint16_t>(kMsgDeleted);
-    rec_at[kStatusField] = static_cast<char>(mark & 0xFF);
-    rec_at[kStatusField + 1] = static_cast<char>(mark >> 8);
-    run.deletion_list.push_back(static_cast<int32_t>(h));
-  }
+    return old || read_and_old || nobody;
+  });
   CloseAll(run);
 }
 
@@ -122,12 +145,10 @@ void VerifyUserBase(VmntRun& run) {
   packed = {};
   std::vector<std::string> users = Records(fs, UserRecord::kFileName, UserRecord::kRecordSize);
   VmntRun::MessageFiles& messages = run.messages;
-  if (!messages.loaded)
-    messages.heads = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
-  messages.loaded = true;
-  messages.texts = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
-  const size_t head_count = messages.heads.size / MessageHeader::kRecordSize;
-  run.MsgHeadCount = static_cast<int64_t>(head_count);
+  if (!messages.loaded) ReadHeads(run, [](std::string_view, int16_t) { return false; });
+  messages.text_owners = ReadInt32Field(run, run.DataPath + MessageText::kFileName,
+                                        MessageText::kRecordSize, kHeaderRecField);
+  const size_t head_count = messages.heads.size();
 
   // Who stays, and their numbers in the packed file.
   int16_t copied = 0;

@@ -1,9 +1,8 @@
 // The daily requests to other realms, queued as groups in the local
 // transit file for vnetout: time polls, the reports of the agent records
 // held here, recon requests for old player lists and the periodic
-// self-correction request to the uplink. Each operation's groups are
-// appended as one journaled batch: a kill leaves no group without its
-// payload and none half written.
+// self-correction request to the uplink. They take effect with the run:
+// a kill leaves no group without its payload and none half written.
 
 #include <string>
 
@@ -50,19 +49,19 @@ bool Requestable(const IndexRecord& r) {
 void RequestTimePolls(VmntRun& run) {
   run.CurrentModule = "Sub-CheckNetworkTimes";
   Heading(run, "Checking Network Timing Requests ... ");
-  JournaledStep step(run);
+  CloseAll(run);
   ReadConfig(run);
   OpenDataFiles(run);
   const int16_t every = run.config.PollFrequency;
   if (every < 1) {
     Show(run, "   Poll Frequency Zero. No Time Poll requested.");
-    step.Commit();
+    CloseAll(run);
     return;
   }
   Show(run, "   Time poll requested every " + Digits(every) + " day(s).");
   const int64_t day = DayOfYear(run.Today);
   if (day % every != 0) {
-    step.Commit();
+    CloseAll(run);
     return;
   }
   Show(run, "   Polling external nodes : Today is day # " + Digits(day) + ".");
@@ -73,14 +72,14 @@ void RequestTimePolls(VmntRun& run) {
     const int32_t check = AppendGroupHeader(run, r.Address(), "VMnt Time Poll", "VMnt Time Poll", ' ');
     AppendTransitRecord(run, NotePayload(kTimePollRequest, check, "VMNT : Network Time Poll"));
   }
-  step.Commit();
+  CloseAll(run);
 }
 
 void ReportAgents(VmntRun& run) {
   run.CurrentModule = "Sub-CheckAgentInfo";
   Heading(run, "Sending Agent Updates ... ");
   Show(run, "   Forwarding Agent Info to Home Realms ...");
-  JournaledStep step(run);
+  CloseAll(run);
   ReadConfig(run);
   OpenDataFiles(run);
   for (int64_t n = 1; n <= run.UserCount; ++n) {
@@ -90,13 +89,13 @@ void ReportAgents(VmntRun& run) {
     AppendGroupHeader(run, {u.HomeZone, u.HomeNet, u.HomeNode}, u.UserName, u.Handle, ' ');
     AppendTransitRecord(run, AgentLocationRecord(u, run.Today));
   }
-  step.Commit();
+  CloseAll(run);
 }
 
 void RequestRecons(VmntRun& run) {
   run.CurrentModule = "Sub-CheckRecons";
   Heading(run, "Checking Recons ...");
-  JournaledStep step(run);
+  CloseAll(run);
   ReadConfig(run);
   OpenDataFiles(run);
   int64_t count = 0;
@@ -113,26 +112,26 @@ void RequestRecons(VmntRun& run) {
   } else {
     Show(run, "  " + NumberAsPrinted(count) + " recon update requests generated.");
   }
-  step.Commit();
+  CloseAll(run);
 }
 
 void RequestSelfCorrection(VmntRun& run) {
   run.CurrentModule = "Sub-SelfCorrect";
   Heading(run, "Self Correcting Network Activity ...");
-  JournaledStep step(run);
+  CloseAll(run);
   ReadConfig(run);
   OpenDataFiles(run);
   const int16_t every = run.config.SelfCorrectDays;
   if (every < 1) {
     Show(run, "Self Correction NOT enabled. Bypassing.");
-    step.Commit();
+    CloseAll(run);
     return;
   }
   Show(run, "   Self Correct processing active every " + Digits(every) + " day(s).");
   const int64_t day = DayOfYear(run.Today);
   if (day % every != 0) {
     Show(run, "   Self Correction is not due today. Bypassing.");
-    step.Commit();
+    CloseAll(run);
     return;
   }
   Show(run, "   Self Correction due today - day # " + Digits(day) + ".");
@@ -145,7 +144,7 @@ void RequestSelfCorrection(VmntRun& run) {
                         NotePayload(kSelfCorrectionRequest, 0, "VMNT : Self Correct request."));
     break;
   }
-  step.Commit();
+  CloseAll(run);
   Pause(run);
 }
 

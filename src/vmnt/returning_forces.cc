@@ -3,10 +3,10 @@
 // owner by the Invasion Commander; then finished MIT records leave the MIT
 // file.
 //
-// The soldiers, the return state and the letter of one run take effect
-// together: the step's changes go through a rollback journal, so a kill
-// part way leaves the files as before the step (played back by the next
-// program) and the next run brings the forces home once.
+// The soldiers, the return state and the letter take effect together,
+// with the run: a kill part way leaves the files as before the run
+// (played back by the next program) and the next run brings the forces
+// home once.
 
 #include <string>
 #include <vector>
@@ -18,7 +18,6 @@
 #include "data/node_index.h"
 #include "data/number_text.h"
 #include "platform/checked.h"
-#include "platform/journal.h"
 #include "vmnt/steps.h"
 
 namespace vardolin::vmnt {
@@ -96,14 +95,13 @@ std::vector<std::string> Rejoined(const Force& f, int32_t total) {
 void ReturnInvasionForces(VmntRun& run) {
   run.CurrentModule = "Sub-CheckMITs";
   Heading(run, "Checking MITs ...");
-  JournaledFileSystem own_journal(run.fs(), kJournalFileName, 0);
-  FileSystem& journal = run.whole_run_batch ? run.fs() : own_journal;
-  RecordFile users(journal, UserRecord::kFileName, UserRecord::kRecordSize);
-  RecordFile mits(journal, MitRecord::kFileName, MitRecord::kRecordSize);
-  RecordFile index(journal, run.DataPath + IndexRecord::kFileName, IndexRecord::kRecordSize);
+  FileSystem& fs = run.fs();
+  RecordFile users(fs, UserRecord::kFileName, UserRecord::kRecordSize);
+  RecordFile mits(fs, MitRecord::kFileName, MitRecord::kRecordSize);
+  RecordFile index(fs, run.DataPath + IndexRecord::kFileName, IndexRecord::kRecordSize);
   if (index.Count() == 0) return;
-  RecordFile heads(journal, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
-  RecordFile texts(journal, run.DataPath + MessageText::kFileName, MessageText::kRecordSize);
+  RecordFile heads(fs, run.DataPath + MessageHeader::kFileName, MessageHeader::kRecordSize);
+  RecordFile texts(fs, run.DataPath + MessageText::kFileName, MessageText::kRecordSize);
   const int64_t user_count = users.Count();
 
   const auto post = [&](int16_t owner, const std::vector<std::string>& lines) {
@@ -154,7 +152,6 @@ void ReturnInvasionForces(VmntRun& run) {
       post(m.Owner, room ? Rejoined(f, u.Soldiers) : StillCamped(f));
     }
   }
-  if (!run.whole_run_batch) own_journal.Commit();
 }
 
 void PackMitFile(VmntRun& run) {

@@ -68,13 +68,18 @@ struct FileBytes {
   std::string_view view() const { return {data.get(), size}; }
 };
 
+// One 32-bit field of every whole record of a file, and the file's size.
+struct Int32Field {
+  std::vector<int32_t> values;
+  size_t file_size = 0;
+};
+
 struct VmntRun {
   explicit VmntRun(Platform& p) : platform(p) {}
 
+  // Its file system is the run's journal (vmnt.cc): every change takes
+  // effect with the run, all or nothing.
   Platform& platform;
-  // The whole run is one journaled batch (vmnt.cc): a step needs no
-  // journal of its own.
-  bool whole_run_batch = false;
   Options options;
   std::string CurrentModule = "MAIN";
 
@@ -109,11 +114,23 @@ struct VmntRun {
   // Whether a player is in the game: the packing steps are skipped.
   bool someone_online = false;
 
-  // The message files as the purge and the packing see them, read whole
-  // once: the purge's deletion marks are made here, and the packed files
-  // built from them replace both files.
+  // The message files as the purge and the packing see them: of each
+  // header the fields they read (the purge's deletion marks are made
+  // here), of each line the header it points back to. The files are read
+  // whole only when the packing changes them; the packed files built from
+  // them replace both files.
+  struct HeadFields {
+    int32_t first_text = 0;
+    int16_t to_user = 0, from_user = 0, status = 0;
+  };
   struct MessageFiles {
-    FileBytes heads, texts;
+    // Each whole header (index h - 1), and the header file's size.
+    std::vector<HeadFields> heads;
+    size_t head_file_size = 0;
+    // HeaderRec of each whole text record (index t - 1).
+    Int32Field text_owners;
+    // The files whole, once the packing changes them.
+    FileBytes head_file, text_file;
     bool loaded = false;
   } messages;
 

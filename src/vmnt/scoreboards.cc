@@ -3,7 +3,7 @@
 // from all recon files held here ("Vscorer.vdi"), damaged recon files
 // salvaged on the way. The scores are ordered in memory; the order (highest
 // first, ties in the order read) and the spinner are those of the sort on
-// disk. Every file of the step changes in one journaled batch.
+// disk.
 
 #include <algorithm>
 #include <string>
@@ -240,11 +240,9 @@ void BuildScoreboards(VmntRun& run) {
     Show(run, "Maintenance run - Scoreboard Generation only ...");
   }
   Heading(run, "Generating the Local Scoreboards ... ");
-  {
-    JournaledStep step(run);
-    Boards(run);
-    step.Commit();
-  }
+  CloseAll(run);
+  Boards(run);
+  CloseAll(run);
   Show(run, " OK.");
   Pause(run);
   CloseAll(run);

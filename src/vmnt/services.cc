@@ -1,12 +1,13 @@
 // What the steps share: screen and log lines, the pauses, the files opened
 // at start-up and the configuration record.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/message_base.h"
-#include "platform/file_switch.h"
 #include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vmnt/steps.h"
@@ -149,32 +150,8 @@ int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view 
   return h.Checksum;
 }
 
-JournaledStep::JournaledStep(VmntRun& run)
-    : run_(run), base_(run.platform.fs), journal_(*run.platform.fs, kJournalFileName, 0) {
-  CloseAll(run_);
-  if (!run_.whole_run_batch) run_.platform.fs = &journal_;
-}
-
-JournaledStep::~JournaledStep() {
-  // Files opened on the journal close before it goes; what was not
-  // committed is dropped.
-  CloseAll(run_);
-  run_.platform.fs = base_;
-}
-
-void JournaledStep::Commit() {
-  CloseAll(run_);
-  if (!run_.whole_run_batch) journal_.Commit();
-}
-
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files) {
   FileSystem& fs = run.fs();
-  if (!run.whole_run_batch) {
-    std::vector<FileChange> changes;
-    for (Replacement& r : files) changes.push_back({r.path, std::move(r.bytes)});
-    SwitchFiles(fs, changes);
-    return;
-  }
   // The run's journal makes every change take effect with the run, all or
   // nothing, and forces them together at its end. A small file is
   // rewritten in place (the journal keeps its old bytes); a big one is
@@ -201,6 +178,42 @@ FileBytes ReadFileWhole(VmntRun& run, const std::string& path) {
   const auto size = static_cast<size_t>(f->Size());
   out.data = std::make_unique_for_overwrite<char[]>(size);
   out.size = f->ReadAt(0, out.data.get(), size);
+  return out;
+}
+
+int64_t ForEachSlice(VmntRun& run, const std::string& path, size_t record_size,
+                     const std::function<void(std::string_view records)>& each) {
+  FileSystem& fs = run.fs();
+  const int64_t length = fs.Length(path);
+  if (length < 0) return length;
+  const size_t records = static_cast<size_t>(length) / record_size;
+  // Each slice through a handle of its own: the file layer reads the first
+  // read of a handle straight into the caller's buffer, a second one would
+  // have it keep the whole file in memory. The buffer stays in the cache.
+  constexpr size_t kSliceRecords = 4096;
+  const auto slice = std::make_unique_for_overwrite<char[]>(kSliceRecords * record_size);
+  for (size_t done = 0; done < records;) {
+    const size_t want = std::min(kSliceRecords, records - done) * record_size;
+    const size_t got = fs.Open(path, OpenMode::kReadOnly)
+                           ->ReadAt(static_cast<int64_t>(done * record_size), slice.get(), want);
+    const size_t whole = got / record_size;
+    each(std::string_view(slice.get(), whole * record_size));
+    done += whole;
+    if (got < want) return static_cast<int64_t>(done * record_size + got % record_size);
+  }
+  return length;
+}
+
+Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
+                          size_t offset) {
+  Int32Field out;
+  out.values.reserve(static_cast<size_t>(std::max<int64_t>(run.fs().Length(path), 0)) /
+                     record_size);
+  const int64_t size = ForEachSlice(run, path, record_size, [&](std::string_view records) {
+    for (size_t at = 0; at < records.size(); at += record_size)
+      out.values.push_back(DecodeInt32(records, at + offset));
+  });
+  out.file_size = size < 0 ? 0 : static_cast<size_t>(size);
   return out;
 }
 

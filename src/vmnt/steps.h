@@ -6,13 +6,13 @@
 // designed stop throws RunStopped.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/user_record.h"
-#include "platform/journal.h"
 #include "vmnt/run_state.h"
 
 namespace vardolin::vmnt {
@@ -108,23 +108,6 @@ void AppendTransitRecord(VmntRun& run, const std::string& rec);
 // returns its checksum.
 int32_t AppendGroupHeader(VmntRun& run, const NodeAddress& to, std::string_view text1,
                           std::string_view text2, char gender);
-// The changes of one step made together: from construction every file the
-// run opens goes through a rollback journal, and only Commit makes them
-// take effect (a kill before it leaves the files as they were, restored
-// by the next program).
-class JournaledStep {
- public:
-  explicit JournaledStep(VmntRun& run);
-  ~JournaledStep();
-  JournaledStep(const JournaledStep&) = delete;
-  JournaledStep& operator=(const JournaledStep&) = delete;
-  void Commit();
-
- private:
-  VmntRun& run_;
-  FileSystem* base_;
-  JournaledFileSystem journal_;
-};
 // A file replaced whole, or removed (no bytes); `current`, when the
 // caller holds them, the bytes the file has now as the run sees them.
 struct Replacement {
@@ -138,6 +121,15 @@ struct Replacement {
 void ReplaceFiles(VmntRun& run, std::vector<Replacement> files);
 // The bytes of the file at `path`; none when there is no such file.
 FileBytes ReadFileWhole(VmntRun& run, const std::string& path);
+// Calls `each` with the whole records of the file at `path`, in order, a
+// slice of them back to back at a time, so that a big file takes no copy
+// of itself in memory; returns the file's size (-1: no such file).
+int64_t ForEachSlice(VmntRun& run, const std::string& path, size_t record_size,
+                     const std::function<void(std::string_view records)>& each);
+// The 32-bit field at `offset` of each whole record of the file at `path`
+// (none when there is no such file).
+Int32Field ReadInt32Field(VmntRun& run, const std::string& path, size_t record_size,
+                          size_t offset);
 // Reads user record `n` of the open user file.
 UserRecord GetUserRec(VmntRun& run, int64_t n);
 void SaveUser(VmntRun& run, int64_t n, const UserRecord& u);
@@ -147,8 +139,7 @@ std::vector<std::string> TextLines(const std::string& text);
 // The trimmed path prefix of a configuration path field.
 std::string Prefix(const std::string& field);
 
-// network_requests.cc. The daily requests queued as transit groups, each
-// operation's groups in one journaled batch.
+// network_requests.cc. The daily requests queued as transit groups.
 void RequestTimePolls(VmntRun& run);
 void ReportAgents(VmntRun& run);
 void RequestRecons(VmntRun& run);
@@ -156,12 +147,12 @@ void RequestRecons(VmntRun& run);
 void RequestSelfCorrection(VmntRun& run);
 
 // returning_forces.cc. Overdue invasion forces home or camped, with their
-// letters, in one journaled batch; then finished MIT records removed.
+// letters; then finished MIT records removed.
 void ReturnInvasionForces(VmntRun& run);
 void PackMitFile(VmntRun& run);
 
 // scoreboards.cc. The local and the realm scoreboard, this realm's recon
-// file and the salvage of damaged recon files, in one journaled batch.
+// file and the salvage of damaged recon files.
 void BuildScoreboards(VmntRun& run);
 
 // index_packing.cc. Index entries of status 200 removed (at most 500 a

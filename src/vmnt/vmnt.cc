@@ -97,7 +97,6 @@ int Run(const std::vector<std::string>& args, Platform& platform) {
   Platform journaled = platform;
   journaled.fs = &journal;
   VmntRun run(journaled);
-  run.whole_run_batch = true;
   run.options = ParseOptions(args);
   const std::string refused = FirstUnknownArgument(
       args, {"/?", "-?", "/O", "/D", "/A", "/S", "/RESET", "/NORESET", "/+", "DEBUG"});

@@ -171,7 +171,8 @@ std::string_view CounterText(int64_t n, CounterBuffer* buffer) {
 }
 
 // Whether the packet has been walked to its end (and may be deleted).
-bool WalkPacket(VnetinRun& run, const std::string& full) {
+// The last packet of a pass is committed with the pass's deletions.
+bool WalkPacket(VnetinRun& run, const std::string& full, bool last_of_pass) {
   run.CurrentModule = "ProcessInbound";
   Console& c = run.console;
   c.SetColor(kYellow);
@@ -213,7 +214,7 @@ bool WalkPacket(VnetinRun& run, const std::string& full) {
   if (run.HeaderSeen && !run.packet_kept) MarkGroupProcessed(run);
   // A packet's groups stand once it is walked, whatever a later packet
   // does.
-  run.fs.Commit();
+  if (!last_of_pass) run.fs.Commit();
   run.packet.reset();
   run.applying_group = false;
   return !run.packet_kept;
@@ -269,8 +270,8 @@ void ProcessInbound(VnetinRun& run) {
       break;
     }
     std::vector<std::string> walked;
-    for (const std::string& full : valid)
-      if (WalkPacket(run, full)) walked.push_back(full);
+    for (size_t i = 0; i < valid.size(); ++i)
+      if (WalkPacket(run, valid[i], i + 1 == valid.size())) walked.push_back(valid[i]);
 
     // A pass's packets are deleted before the next pass starts: a run
     // stopped later finds only packets whose applied groups are marked.
@@ -279,6 +280,7 @@ void ProcessInbound(VnetinRun& run) {
       run.fs.Remove(full);
       Log(run, "Inbound " + full + " deleted.");
     }
+    run.fs.Commit();
   }
   NormalEnd(run);
 }

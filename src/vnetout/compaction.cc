@@ -11,6 +11,7 @@
 
 #include "data/coding.h"
 #include "platform/record_file.h"
+#include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vnetout/steps.h"
 
@@ -26,17 +27,18 @@ void CompactTransit(VnetoutRun& run) {
   const int64_t count = old_file.Count();
   if (run.fs().Exists(work)) run.fs().Remove(work);
   {
-    // Read whole and written whole: record 1 (zero bytes in an empty
-    // file), then every record of each group whose header is unprocessed.
-    const std::string old_records = old_file.ReadRecords(1, std::max<int64_t>(count, 1));
-    const std::string_view records = old_records;
-    std::string kept(records.substr(0, kTransitRecordSize));
+    // Written whole: record 1 (zero bytes in an empty file), then every
+    // record of each group whose header is unprocessed.
+    std::string kept;
     bool keep = false;
-    for (size_t at = kTransitRecordSize; at < records.size(); at += kTransitRecordSize) {
-      const std::string_view rec = records.substr(at, kTransitRecordSize);
+    WalkRecords(old_file, 1, std::max<int64_t>(count, 1), [&](int64_t n, std::string_view rec) {
+      if (n == 1) {
+        kept.assign(rec);
+        return;
+      }
       if (DecodeInt16(rec, 0) == kGroupHeaderRecord) keep = DecodeInt16(rec, kHeaderProcessedOffset) == 0;
       if (keep) kept.append(rec);
-    }
+    });
     RecordFile new_file(run.fs(), work, kTransitRecordSize);
     new_file.WriteRecords(1, kept);
     new_file.file().Sync();

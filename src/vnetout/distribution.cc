@@ -69,8 +69,9 @@ int16_t OutboundNode(VnetoutRun& run, int16_t target_rec, const IndexRecord& tar
     }
     current = rec->RoutingCode;
     rec = &ReadIndexRecord(run, current);
-    run.line.assign("   Redirecting Outbound to ").append(rec->BbsName)
-        .append(" - Node # ").append(Digits(current)).append(".");
+    run.line.assign("   Redirecting Outbound to ").append(rec->BbsName).append(" - Node # ");
+    AppendDigits(&run.line, current);
+    run.line += '.';
     run.Show(run.line);
     run.LogFull(run.line);
     if (++hops > run.index_count) {
@@ -115,8 +116,9 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
     run.Log(" ");
     return LastRecordOfGroup(run, position);
   }
-  run.line.assign("   Transit Destination ").append(AddressText(target))
-      .append(" - ").append(rec.BbsName).append(".");
+  run.line.assign("   Transit Destination ");
+  AppendAddressText(&run.line, target);
+  run.line.append(" - ").append(rec.BbsName) += '.';
   run.Show(run.line);
   run.LogFull(run.line);
   const int16_t outbound_rec = OutboundNode(run, target_rec, rec);
@@ -139,8 +141,8 @@ void Toss(VnetoutRun& run) {
       run.ShowAndLog(error);
       run.Terminate(error);
     }
-    run.line.assign("Record ").append(NumberAsPrinted(position))
-        .append(": Outbound Header from ").append(AddressText(h.Origin));
+    run.line.assign("Record ").append(NumberAsPrinted(position)).append(": Outbound Header from ");
+    AppendAddressText(&run.line, h.Origin);
     run.Show(run.line);
     run.Show(TimeStampLine(h.Date, h.Time));
     if (h.Processed > 0) {
@@ -200,7 +202,10 @@ CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
 }
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
-  DecodedIndexRecord& d = run.index_records[n];
+  if (n < 1) run.index->Read(n);  // no such record: its fatal error
+  if (n >= static_cast<int64_t>(run.index_records.size()))
+    run.index_records.resize(static_cast<size_t>(n) + 1);
+  DecodedIndexRecord& d = run.index_records[static_cast<size_t>(n)];
   const std::optional<uint64_t> version = run.index->file().Version();
   std::string& buffer = run.index->buffer();
   // Content unchanged since the record was read, and the buffer holding
@@ -225,7 +230,8 @@ NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
 void MarkProcessed(VnetoutRun& run, int64_t header_position) {
   run.transit->Read(header_position);
   SetHeaderProcessed(&run.transit->buffer(), 1);
-  run.transit->Write(header_position);
+  // The field alone: the rest of the header is as just read.
+  run.transit->WriteField(header_position, kHeaderProcessedOffset, 2);
 }
 
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position) {

@@ -76,13 +76,13 @@ bool IsPlainFileName(const std::string& name) {
 
 int64_t TossGroup(VnetoutRun& run, int16_t outbound_rec, int64_t position) {
   const IndexRecord& rec = ReadIndexRecord(run, outbound_rec);
-  OutboundPacket* packet = nullptr;
-  for (OutboundPacket& p : run.packets) {
-    if (p.destination == rec.Address()) {
-      packet = &p;
-      break;
-    }
-  }
+  // The first packet of the destination, as a search of the packets in
+  // order finds it; packets keep their destinations once they are here.
+  for (; run.packets_indexed < run.packets.size(); ++run.packets_indexed)
+    run.packet_of.emplace(AddressKey(run.packets[run.packets_indexed].destination),
+                          run.packets_indexed);
+  const auto found = run.packet_of.find(AddressKey(rec.Address()));
+  OutboundPacket* packet = found == run.packet_of.end() ? nullptr : &run.packets[found->second];
   if (packet != nullptr) {
     ++packet->update_count;
     run.line.assign("   Updating existing outbound ").append(run.outbound_prefix)

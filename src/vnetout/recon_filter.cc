@@ -10,6 +10,7 @@
 #include "data/index_record.h"
 #include "data/number_text.h"
 #include "transit/record_types.h"
+#include "transit/transit_file.h"
 #include "transit/transit_header.h"
 #include "vnetout/steps.h"
 
@@ -45,32 +46,28 @@ void FilterReconRequests(VnetoutRun& run) {
   Status(run, "Filtering duplicate Recon requests ...");
   run.current_module = "MAIN";
   const int64_t count = run.transit->Count();
-  // Read whole: the walk goes forward and writes only headers behind it.
-  const std::string all = run.transit->ReadRecords(2, count - 1);
-  const std::string_view records = all;
-  auto record = [&](int64_t n) {
-    return records.substr(static_cast<size_t>(n - 2) * kTransitRecordSize, kTransitRecordSize);
-  };
+  // In order: the walk writes only headers behind it.
+  std::string header;
   int64_t header_position = 0;
   int64_t dropped_at = 0;
   bool subject = false;
-  for (int64_t n = 2; n <= count; ++n) {
-    const std::string_view rec = record(n);
+  WalkRecords(*run.transit, 2, count, [&](int64_t n, std::string_view rec) {
     const int16_t type = DecodeInt16(rec, 0);
     if (type == kGroupHeaderRecord) {
       header_position = n;
+      header.assign(rec);
       subject = DecodeInt16(rec, kHeaderProcessedOffset) == 0 &&
                 AliasedAddress(run, DecodeAddress(rec, kHeaderOriginOffset)) == run.LocalAddress();
-      continue;
+      return;
     }
-    if (type != kReconRequest || !subject) continue;
-    const TransitHeader h = TransitHeader::Decode(record(header_position));
+    if (type != kReconRequest || !subject) return;
+    const TransitHeader h = TransitHeader::Decode(header);
     if (!ReconGoesOn(run, DecodeGroupHeader(run, h, header_position).target)) {
       MarkProcessed(run, header_position);
       dropped_at = n;
       subject = false;
     }
-  }
+  });
   // The buffer ends as reading every record in turn leaves it.
   if (dropped_at != 0 && dropped_at != count) run.transit->Read(count);
 }

@@ -6,6 +6,7 @@
 // counts and configuration values, and the name of the running operation.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -116,14 +117,19 @@ struct VnetoutRun {
   // message with a large number never makes the next one wrap.
   int64_t next_message_number = 0;
 
-  // By record number; see ReadIndexRecord.
-  std::unordered_map<int64_t, DecodedIndexRecord> index_records;
+  // By record number (element 0 unused); see ReadIndexRecord. A deque:
+  // growing it moves no record a caller holds.
+  std::deque<DecodedIndexRecord> index_records;
 
   // The screen line of a group being built: one buffer for the lines of
   // every group.
   std::string line;
 
   std::vector<OutboundPacket> packets;
+  // The first of `packets` for each destination, for packets[0] up to
+  // packets[packets_indexed - 1]; see PacketFor.
+  std::unordered_map<uint64_t, size_t> packet_of;
+  size_t packets_indexed = 0;
   CurrentGroup group;
   // The note of the group a failed run stopped in ("" for none), and the
   // group of the local transit file being handled (header 0 between
