@@ -121,6 +121,19 @@ void RecordFile::Write(int64_t n) {
   Written(before, offset, buffer_);
 }
 
+void RecordFile::WriteField(int64_t n, size_t offset, size_t length) {
+  CheckRecordNumber(n);
+  if (offset > record_length_ || length > record_length_ - offset)
+    throw FatalError(kErrInternal, "a field beyond its record written to " + path());
+  if (n * static_cast<int64_t>(record_length_) > file_->Size()) return Write(n);
+  buffer_.resize(record_length_, '\0');
+  const int64_t at = (n - 1) * static_cast<int64_t>(record_length_) + static_cast<int64_t>(offset);
+  const std::string_view field = std::string_view(buffer_).substr(offset, length);
+  const std::optional<uint64_t> before = file_->Version();
+  file_->WriteAt(at, field);
+  Written(before, at, field);
+}
+
 void RecordFile::WriteRecords(int64_t n, std::string_view records) {
   if (records.empty()) return;
   if (records.size() % record_length_ != 0)

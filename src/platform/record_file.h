@@ -39,6 +39,11 @@ class RecordFile {
   // Writes the buffer as record n (n >= 1); writing beyond the end extends
   // the file.
   void Write(int64_t n);
+  // Writes bytes [offset, offset + length) of the buffer as those bytes of
+  // record n: one field changed in place, the rest of the record left as
+  // the file holds it. A record not wholly in the file is written whole,
+  // as Write does.
+  void WriteField(int64_t n, size_t offset, size_t length);
   // Writes the buffer as record Count() + 1 and returns that number.
   int64_t Append();
   // Writes `records`, whole records back to back, as records n, n + 1, ...

@@ -74,6 +74,12 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
          reader.WriteRecords(40, recs);
          put(3900, recs);
        }},
+      {"own field inside the window",
+       [&] { reader.buffer() = Record('j'); reader.WriteField(3, 10, 5); put(210, "jjjjj"); }},
+      {"own field in a later window",
+       [&] { reader.buffer() = Record('k'); reader.WriteField(70, 0, 1); put(6900, "k"); }},
+      {"own field of the record cut short: written whole",
+       [&] { reader.buffer() = Record('l'); reader.WriteField(kRecords, 0, 1); put((kRecords - 1) * 100, Record('l')); }},
       {"another record file", [&] { writer.buffer() = Record('f'); writer.Write(3); put(200, Record('f')); }},
       {"a raw write inside a record", [&] { raw->WriteAt(4150, "xyz"); put(4150, "xyz"); }},
       {"own write past the end",

@@ -230,7 +230,8 @@ NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
 void MarkProcessed(VnetoutRun& run, int64_t header_position) {
   run.transit->Read(header_position);
   SetHeaderProcessed(&run.transit->buffer(), 1);
-  run.transit->Write(header_position);
+  // The field alone: the rest of the header is as just read.
+  run.transit->WriteField(header_position, kHeaderProcessedOffset, 2);
 }
 
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position) {
