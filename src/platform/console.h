@@ -48,6 +48,10 @@ class Console {
   // A line for standard error: refusals and warnings that a batch file or
   // its log must see. A screen without one shows it as a line.
   virtual void PrintError(std::string_view cp437) { PrintLine(cp437); }
+  // Whether SetColor changes what the screen shows. A screen that shows no
+  // colours shows a line given in pieces and the same line given whole
+  // alike.
+  virtual bool ShowsColors() const { return true; }
 
   void PrintLine(std::string_view cp437) {
     Print(cp437);
@@ -59,6 +63,7 @@ class Console {
 class NullConsole : public Console {
  public:
   void SetColor(int, int) override {}
+  bool ShowsColors() const override { return false; }
   void Print(std::string_view) override {}
   void NewLine() override {}
   void MoveToColumn(int) override {}

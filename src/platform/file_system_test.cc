@@ -108,12 +108,73 @@ TEST_F(PosixFileSystemTest, NewFileKeepsTheProgramsSpellingAndDirectoriesMatch) 
   EXPECT_TRUE(fs_->Exists(dir_.path() + "\\data\\VTRANSIT.DAT"));
 }
 
+// Every way a path can stand to the disk, each answered as a walk through
+// every component of it answers.
+TEST_F(PosixFileSystemTest, LookUpsAnswerForWhatThePathNames) {
+  fs_->MakeDirectory(P("Data/Sub"));
+  WriteFileBytes(P("Data/VUsr.Dat"), "abc");
+  ASSERT_EQ(symlink("Data", P("Link").c_str()), 0);
+  ASSERT_EQ(symlink("VUsr.Dat", P("Data/ToUsr").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", P("Data/Dangling").c_str()), 0);
+  struct Case {
+    const char* asked;
+    const char* on_disk;  // as Resolve answers
+    int64_t length;       // -1: no file
+    bool directory;
+  } cases[] = {
+      {"Data/VUsr.Dat", "Data/VUsr.Dat", 3, false},
+      {"Data/vusr.dat", "Data/VUsr.Dat", 3, false},
+      {"DATA/VUSR.DAT", "Data/VUsr.Dat", 3, false},
+      {"Data//vusr.dat", "Data/VUsr.Dat", 3, false},
+      {"data\\vusr.dat", "Data/VUsr.Dat", 3, false},
+      {"Data/none.dat", "Data/none.dat", -1, false},
+      {"DATA/none.dat", "Data/none.dat", -1, false},
+      {"Nodir/none.dat", "Nodir/none.dat", -1, false},
+      {"Data/VUsr.Dat/x", "Data/VUsr.Dat/x", -1, false},
+      {"Data/", "Data/", -1, true},
+      {"data/sub/", "Data/Sub/", -1, true},
+      {"Data/SUB", "Data/Sub", -1, true},
+      {"Link/vusr.dat", "Link/VUsr.Dat", 3, false},
+      {"link/VUsr.Dat", "Link/VUsr.Dat", 3, false},
+      {"Link/none.dat", "Link/none.dat", -1, false},
+      {"Data/ToUsr", "Data/ToUsr", 3, false},
+      {"data/tousr", "Data/ToUsr", 3, false},
+      {"Data/Dangling", "Data/Dangling", -1, false},
+      {"Data/Sub/../vusr.dat", "Data/Sub/../VUsr.Dat", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const std::string asked = P(c.asked);
+    EXPECT_EQ(fs_->Resolve(asked), P(c.on_disk));
+    EXPECT_EQ(fs_->Exists(asked), c.length >= 0);
+    EXPECT_EQ(fs_->Length(asked), c.length);
+    EXPECT_EQ(fs_->ModifiedTime(asked) >= 0, c.length >= 0);
+    EXPECT_EQ(fs_->IsDirectory(asked), c.directory);
+    EXPECT_EQ(fs_->DirectoryExists(asked), c.directory);
+    if (c.length >= 0) {
+      EXPECT_EQ(ReadWholeFile(*fs_, asked), "abc");
+    }
+  }
+  // A file made under a name that is not there takes the spelling asked
+  // for in the directory as on the disk.
+  fs_->Open(P("DATA/New.Dat"), OpenMode::kReadWrite);
+  fs_->Open(P("Link/Other.Dat"), OpenMode::kAppend);
+  EXPECT_EQ(ListDir(P("Data")), (std::vector<std::string>{"Dangling", "New.Dat", "Other.Dat",
+                                                          "Sub", "ToUsr", "VUsr.Dat"}));
+  EXPECT_THROW(fs_->Open(P("Data/Sub"), OpenMode::kReadOnly), FatalError);
+  EXPECT_THROW(fs_->Open(P("data/sub"), OpenMode::kReadWrite), FatalError);
+  EXPECT_THROW(fs_->Open(P("Data/none.dat"), OpenMode::kReadOnly), FatalError);
+}
+
 TEST_F(PosixFileSystemTest, FindIsSortedCaseInsensitiveAndSkipsDirectories) {
   for (const char* n : {"VN001003.01B", "vn001002.01a", "VN001002.02A", "x.txt"})
     WriteFileBytes(P(n), "");
   fs_->MakeDirectory(P("VN999.01Z"));
+  // Links count as what they lead to.
+  ASSERT_EQ(symlink("x.txt", P("vn5.01c").c_str()), 0);
+  ASSERT_EQ(symlink("VN999.01Z", P("vn6.01d").c_str()), 0);
   EXPECT_EQ(fs_->Find(dir_.path() + "/", "vn*.01*"),
-            (std::vector<std::string>{"VN001003.01B", "vn001002.01a"}));
+            (std::vector<std::string>{"VN001003.01B", "vn001002.01a", "vn5.01c"}));
   EXPECT_TRUE(fs_->Find(P("missing/"), "*.*").empty());
 }
 
@@ -127,40 +188,43 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowEveryChangeOfADirectory) {
   struct Case {
     const char* what;
     std::vector<const char*> before;  // files there when the listing is read
-    bool settled;  // the listing read well after the directory last changed
+    int pause_ms;  // between the directory's last change and the listing
     Change change;
     std::vector<std::pair<const char*, const char*>> answers;  // asked, on disk
   } cases[] = {
-      {"made here", {"a.txt"}, true,
+      {"made here", {"a.txt"}, 150,
        [](FileSystem& fs, const std::string& d) { fs.Open(d + "/Made.TXT", OpenMode::kReadWrite); },
        {{"made.txt", "Made.TXT"}, {"A.TXT", "a.txt"}}},
-      {"made by another process", {}, true, external_write("other.dat"),
+      {"made by another process", {}, 150, external_write("other.dat"),
        {{"OTHER.DAT", "other.dat"}}},
       // The listing is read in the clock tick of the last change, and the
       // next change may fall in that tick too.
-      {"made by another process just after a change", {"first.dat"}, false,
+      {"made by another process just after a change", {"first.dat"}, 0,
        external_write("second.dat"), {{"SECOND.DAT", "second.dat"}, {"FIRST.DAT", "first.dat"}}},
-      {"renamed here", {"old.txt"}, true,
+      // A few clock ticks later: the next change falls in a later one.
+      {"made by another process soon after a change", {"first.dat"}, 12,
+       external_write("second.dat"), {{"SECOND.DAT", "second.dat"}, {"FIRST.DAT", "first.dat"}}},
+      {"renamed here", {"old.txt"}, 150,
        [](FileSystem& fs, const std::string& d) { fs.Rename(d + "/OLD.TXT", d + "/New.Txt"); },
        {{"OLD.TXT", "OLD.TXT"}, {"new.txt", "New.Txt"}}},
-      {"renamed by another process", {"old.txt"}, true,
+      {"renamed by another process", {"old.txt"}, 150,
        [](FileSystem&, const std::string& d) {
          ASSERT_EQ(std::rename((d + "/old.txt").c_str(), (d + "/New.Txt").c_str()), 0);
        },
        {{"OLD.TXT", "OLD.TXT"}, {"new.txt", "New.Txt"}}},
-      {"removed here", {"gone.txt", "kept.txt"}, true,
+      {"removed here", {"gone.txt", "kept.txt"}, 150,
        [](FileSystem& fs, const std::string& d) { fs.Remove(d + "/GONE.TXT"); },
        {{"GONE.TXT", "GONE.TXT"}, {"KEPT.TXT", "kept.txt"}}},
-      {"removed by another process", {"gone.txt"}, true,
+      {"removed by another process", {"gone.txt"}, 150,
        [](FileSystem&, const std::string& d) { ASSERT_EQ(unlink((d + "/gone.txt").c_str()), 0); },
        {{"GONE.TXT", "GONE.TXT"}}},
-      {"a spelling first in name order appears", {"mix.txt"}, true, external_write("MIX.txt"),
+      {"a spelling first in name order appears", {"mix.txt"}, 150, external_write("MIX.txt"),
        {{"Mix.Txt", "MIX.txt"}}},
-      {"the spelling first in name order goes", {"MIX.txt", "mix.txt"}, true,
+      {"the spelling first in name order goes", {"MIX.txt", "mix.txt"}, 150,
        [](FileSystem&, const std::string& d) { ASSERT_EQ(unlink((d + "/MIX.txt").c_str()), 0); },
        {{"Mix.Txt", "mix.txt"}}},
       // An archiver puts the directory's old times back after filling it.
-      {"made and the directory's times set back", {}, true,
+      {"made and the directory's times set back", {}, 150,
        [](FileSystem&, const std::string& d) {
          struct stat st;
          ASSERT_EQ(stat(d.c_str(), &st), 0);
@@ -169,7 +233,7 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowEveryChangeOfADirectory) {
          ASSERT_EQ(utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
        },
        {{"LATE.DAT", "late.dat"}}},
-      {"the directory replaced", {"sub/x.txt"}, true,
+      {"the directory replaced", {"sub/x.txt"}, 150,
        [](FileSystem&, const std::string& d) {
          ASSERT_EQ(std::rename((d + "/sub").c_str(), (d + "/sub.old").c_str()), 0);
          ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
@@ -187,8 +251,9 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowEveryChangeOfADirectory) {
       mkdir(path.substr(0, slash).c_str(), 0755);
       WriteFileBytes(path, "");
     }
-    // Long enough that no later change can fall in the same clock tick.
-    if (c.settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // 150 ms: long enough that no later change can fall in the same clock
+    // tick, nor within any margin for another machine's clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
     for (const auto& [asked, on_disk] : c.answers) fs_->Resolve(d + "/" + asked);
     c.change(*fs_, d);
     for (const auto& [asked, on_disk] : c.answers) {

@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,7 +19,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,17 +36,28 @@ int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-std::vector<std::string> DirectoryNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
+// Calls `each(name, d_type)` for every entry of the open directory `fd`
+// but "." and "..". False when it cannot be read.
+template <typename Each>
+bool ScanDirectory(int fd, Each each) {
+  alignas(struct dirent64) char buf[32768];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      const std::string_view n = e->d_name;
+      if (n != "." && n != "..") each(n, e->d_type);
+    }
   }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+}
+
+// Opens a directory for reading its entries; -1 when it cannot.
+int OpenDirectory(const std::string& dir) {
+  return open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Enough forced writes in flight for the file system to gather them.
@@ -273,18 +288,39 @@ class PosixFile : public File {
   std::shared_ptr<SharedContent> content_;
 };
 
+// `path` with "\" as "/" and empty components dropped: what resolving it
+// gives when every component is on the disk as spelled.
+std::string Normalized(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-    std::string real = Resolve(path);
     int flags = O_CLOEXEC;
     switch (mode) {
-      case OpenMode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kReadOnly: flags |= O_RDONLY; break;
-      case OpenMode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+      case OpenMode::kAppend: flags |= O_WRONLY | O_APPEND; break;
     }
-    int fd = open(real.c_str(), flags, 0644);
-    if (fd < 0) ThrowErrno(errno, "open " + real);
+    // A file there as spelled is the one the name means: opened without a
+    // look-up. Anything else (another spelling, a file to create, an
+    // error) is looked up as before.
+    std::string real = Normalized(path);
+    int fd = real.empty() ? -1 : open(real.c_str(), flags);
+    if (fd < 0) {
+      real = Look(path, /*spelled_missing=*/errno == ENOENT).path;
+      if (mode != OpenMode::kReadOnly) flags |= O_CREAT;
+      fd = open(real.c_str(), flags, 0644);
+      if (fd < 0) ThrowErrno(errno, "open " + real);
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
       int e = errno;
@@ -301,25 +337,21 @@ class PosixFileSystem : public FileSystem {
 
   bool Exists(const std::string& path) override {
     struct stat st;
-    return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return StatOf(Look(path), &st) && S_ISREG(st.st_mode);
   }
 
-  bool DirectoryExists(const std::string& path) override {
-    struct stat st;
-    const std::string resolved = path.empty() ? "." : Resolve(path);
-    return stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
+  bool DirectoryExists(const std::string& path) override { return IsDirectory(path); }
 
   int64_t Length(const std::string& path) override {
     struct stat st;
-    if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (!StatOf(Look(path), &st) || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
   }
 
   int64_t ModifiedTime(const std::string& path) override {
     struct stat st;
-    if (stat(Resolve(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!StatOf(Look(path), &st) || !S_ISREG(st.st_mode)) return -1;
+    return Nanoseconds(st.st_mtim);
   }
 
   void Remove(const std::string& path) override {
@@ -339,19 +371,26 @@ class PosixFileSystem : public FileSystem {
     std::string real = dir.empty() ? std::string() : Resolve(dir);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
     std::vector<std::string> out;
-    for (const std::string& n : DirectoryNames(real)) {
-      if (!WildcardMatch(mask, n)) continue;
+    const int fd = OpenDirectory(real);
+    if (fd < 0) return out;
+    ScanDirectory(fd, [&](std::string_view n, unsigned char type) {
+      if (!WildcardMatch(mask, n)) return;
+      // The entry's type where the directory tells it, else its status.
       struct stat st;
-      std::string full = real.empty() ? n : real + "/" + n;
-      if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(n);
-    }
+      if (type == DT_REG ||
+          ((type == DT_UNKNOWN || type == DT_LNK) &&
+           fstatat(fd, std::string(n).c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)))
+        out.emplace_back(n);
+    });
+    close(fd);
+    std::sort(out.begin(), out.end());
     return out;
   }
 
   bool IsDirectory(const std::string& path) override {
     struct stat st;
-    std::string real = path.empty() ? std::string(".") : Resolve(path);
-    return stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (path.empty()) return stat(".", &st) == 0 && S_ISDIR(st.st_mode);
+    return StatOf(Look(path), &st) && S_ISDIR(st.st_mode);
   }
 
   void MakeDirectory(const std::string& path) override {
@@ -397,37 +436,85 @@ class PosixFileSystem : public FileSystem {
     sync_workers_.RunAll(syncs);
   }
 
-  std::string Resolve(const std::string& path) override {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
+  std::string Resolve(const std::string& path) override { return Look(path).path; }
+
+ private:
+  // A path resolved, and what the look-up learnt of what it names.
+  struct Lookup {
+    std::string path;
+    enum { kUnknown, kMissing, kFound } state = kUnknown;
+    struct stat st;  // kFound: the path's own status (lstat)
+  };
+
+  // The status of what a look-up names, following a symbolic link; false
+  // when there is none.
+  static bool StatOf(const Lookup& l, struct stat* st) {
+    if (l.state == Lookup::kMissing) return false;
+    if (l.state == Lookup::kFound && !S_ISLNK(l.st.st_mode)) {
+      *st = l.st;
+      return true;
+    }
+    return stat(l.path.c_str(), st) == 0;
+  }
+
+  // Resolves `path`: existing components as on disk, the rest as spelled.
+  // A path there as spelled takes one status call, one whose directory is
+  // there as spelled two, and only the rest a walk component by component.
+  // `spelled_missing`: the caller just found nothing there as spelled.
+  Lookup Look(const std::string& path, bool spelled_missing = false) {
+    Lookup l;
+    l.path = Normalized(path);
+    if (l.path.empty()) return l;
+    if (!spelled_missing && lstat(l.path.c_str(), &l.st) == 0) {
+      l.state = Lookup::kFound;
+      return l;
+    }
+    const bool missing = spelled_missing || errno == ENOENT;
+    const size_t slash = l.path.rfind('/');
+    const std::string name = slash == std::string::npos ? l.path : l.path.substr(slash + 1);
+    if (missing && !name.empty() && name != "." && name != "..") {
+      const std::string dir = slash == std::string::npos ? std::string(".")
+                              : slash == 0                ? std::string("/")
+                                                          : l.path.substr(0, slash);
+      struct stat dir_st;
+      if (lstat(dir.c_str(), &dir_st) == 0 &&
+          (S_ISDIR(dir_st.st_mode) || (S_ISLNK(dir_st.st_mode) && stat(dir.c_str(), &dir_st) == 0))) {
+        if (!S_ISDIR(dir_st.st_mode)) return l;
+        std::optional<std::string> other = OtherSpelling(dir, dir_st, name);
+        if (!other.has_value()) {
+          l.state = Lookup::kMissing;
+        } else {
+          l.path.replace(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *other);
+        }
+        return l;
+      }
+    }
+    l.path = Walk(l.path);
+    return l;
+  }
+
+  // Resolves a normalized path one component at a time.
+  std::string Walk(const std::string& p) {
     std::string out;
     size_t i = 0;
     if (!p.empty() && p[0] == '/') {
       out = "/";
       i = 1;
     }
-    while (i <= p.size()) {
+    while (i < p.size()) {
       size_t slash = p.find('/', i);
       if (slash == std::string::npos) slash = p.size();
-      std::string comp = p.substr(i, slash - i);
-      if (!comp.empty()) {
-        std::string dir = out;
-        if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        std::string matched = MatchComponent(dir, comp);
-        if (!out.empty() && out.back() != '/') out += '/';
-        out += matched;
-      }
-      if (slash == p.size()) break;
+      const std::string comp = p.substr(i, slash - i);
+      std::string dir = out;
+      if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
       if (!out.empty() && out.back() != '/') out += '/';
+      out += MatchComponent(dir, comp);
+      if (slash < p.size()) out += '/';
       i = slash + 1;
     }
-    // Keep a trailing separator of a directory prefix.
-    if (!p.empty() && p.back() == '/' && !out.empty() && out.back() != '/')
-      out += '/';
     return out;
   }
 
- private:
   // A directory's names as read at one moment: each folded name with its
   // least spelling on the disk.
   struct Listing {
@@ -435,6 +522,8 @@ class PosixFileSystem : public FileSystem {
     ino_t ino = 0;
     int64_t mtime = 0, ctime = 0;
     int64_t read_at = 0;  // the clock when the reading began
+    int64_t coarse_read_at = 0;  // the coarse clock then
+    bool stamped_here = false;  // see StampedHere
     std::map<std::string, std::string> names;
   };
 
@@ -447,32 +536,42 @@ class PosixFileSystem : public FileSystem {
     if (lstat(exact.c_str(), &st) == 0) return name;
     const std::string where = dir.empty() ? "." : dir;
     if (stat(where.c_str(), &st) != 0) return name;
+    return OtherSpelling(where, st, name).value_or(name);
+  }
+
+  // The least spelling on the disk of `name` in the directory `dir`, whose
+  // status is `st`, when the name is not there as spelled; nullopt when
+  // no spelling of it is there (or the directory cannot be read).
+  std::optional<std::string> OtherSpelling(const std::string& dir, const struct stat& st,
+                                           const std::string& name) {
     const std::string folded = FoldName(name);
-    auto it = listings_.find(where);
+    auto it = listings_.find(dir);
     if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
         it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
       if (it != listings_.end()) listings_.erase(it);
       Listing fresh;
-      if (!ReadListing(where, &fresh)) return name;
+      if (!ReadListing(dir, &fresh)) return std::nullopt;
       auto found = fresh.names.find(folded);
-      std::string answer = found == fresh.names.end() ? name : found->second;
-      if (Trustworthy(fresh)) listings_.emplace(where, std::move(fresh));
+      std::optional<std::string> answer;
+      if (found != fresh.names.end()) answer = found->second;
+      if (Trustworthy(fresh)) listings_.emplace(dir, std::move(fresh));
       return answer;
     }
     auto found = it->second.names.find(folded);
-    return found == it->second.names.end() ? name : found->second;
+    if (found == it->second.names.end()) return std::nullopt;
+    return found->second;
   }
 
   // Reads the names of `dir`, and the times of the directory read.
   // False when it cannot be read.
-  static bool ReadListing(const std::string& dir, Listing* out) {
-    struct timespec now;
+  bool ReadListing(const std::string& dir, Listing* out) {
+    struct timespec now, coarse;
+    clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     clock_gettime(CLOCK_REALTIME, &now);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = OpenDirectory(dir);
     if (fd < 0) return false;
     struct stat st;
-    DIR* d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-    if (d == nullptr) {
+    if (fstat(fd, &st) != 0) {
       close(fd);
       return false;
     }
@@ -481,26 +580,51 @@ class PosixFileSystem : public FileSystem {
     out->mtime = Nanoseconds(st.st_mtim);
     out->ctime = Nanoseconds(st.st_ctim);
     out->read_at = Nanoseconds(now);
-    while (dirent* e = readdir(d)) {
-      const std::string_view n = e->d_name;
-      if (n == "." || n == "..") continue;
+    out->coarse_read_at = Nanoseconds(coarse);
+    out->stamped_here = StampedHere(fd, st.st_dev);
+    const bool read = ScanDirectory(fd, [out](std::string_view n, unsigned char) {
       std::string& least = out->names[FoldName(n)];
       if (least.empty() || n < least) least = n;
-    }
-    closedir(d);
-    return true;
+    });
+    close(fd);
+    return read;
   }
 
   // A listing answers later look-ups while the directory's times stay as
   // they were, which holds only if every later change gets other times.
-  // A change in the same clock tick as the times the listing saw, or
-  // within the file system's time granularity of them, keeps them equal:
-  // such a listing is read afresh each time. The change time is what
-  // counts, as no program can set it back. Whole seconds suggest a file
-  // system that keeps no finer times.
+  // The change time is what counts, as no program can set it back. A file
+  // system on this machine stamps a change with the kernel's coarse clock
+  // or later, never earlier, so a change after the reading began gets a
+  // later time when that began in a later tick than the directory's last
+  // change. Times from elsewhere (a server's clock) may lag: a change within
+  // a margin of the listing's times may keep them equal, and such a listing
+  // is read afresh each time. Whole seconds suggest a file system that
+  // keeps no finer times.
   static bool Trustworthy(const Listing& l) {
-    const int64_t margin = l.ctime % 1000000000 == 0 ? 2100000000 : 50000000;
-    return l.read_at - l.ctime > margin;
+    if (l.ctime % 1000000000 == 0) return l.read_at - l.ctime > 2100000000;
+    if (l.stamped_here) return l.coarse_read_at > l.ctime;
+    return l.read_at - l.ctime > 50000000;
+  }
+
+  // Whether the file system of the open directory `fd` is one that stamps
+  // times from this machine's clock, with nanoseconds.
+  bool StampedHere(int fd, dev_t dev) {
+    auto it = stamped_here_.find(dev);
+    if (it != stamped_here_.end()) return it->second;
+    struct statfs fs;
+    bool here = false;
+    if (fstatfs(fd, &fs) == 0) {
+      switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+          here = true;
+      }
+    }
+    stamped_here_.emplace(dev, here);
+    return here;
   }
 
   // What every open handle of the file `st` describes shares. When the
@@ -517,6 +641,7 @@ class PosixFileSystem : public FileSystem {
   std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedContent>> open_files_;
   // Directories' listings by path, used by the calling thread only.
   std::map<std::string, Listing> listings_;
+  std::map<dev_t, bool> stamped_here_;
   SyncWorkers sync_workers_;
 };
 

@@ -178,6 +178,7 @@ class TerminalConsole : public Console {
   }
 
   void Flush() override { std::fflush(stdout); }
+  bool ShowsColors() const override { return escapes_; }
 
  private:
   // Normal colours, the cursor shown.

@@ -105,8 +105,9 @@ void NoteFailedGroup(FileSystem& fs, const FailedGroupPlaces& places, const Fail
 
 bool IsNotedGroup(const std::string& note, RecordFile& file, const std::string& path,
                   int64_t header, GroupHeaderRule rule) {
-  // The record number and the file first: the fingerprint only for a
-  // group that may be the one.
+  // Most runs have no note. The record number and the file first: the
+  // fingerprint only for a group that may be the one.
+  if (note.empty()) return false;
   const std::string record = Digits(header) + " ";
   if (note.compare(0, record.size(), record) != 0 ||
       note.find(" " + path + "\r\n") == std::string::npos)

@@ -12,22 +12,48 @@ namespace vardolin::vnetin {
 // realms (packet names, net ids, recipients) are shown in its lines, so a
 // control character would reach the sysop's terminal as a command: each
 // one is shown as "?". The program's own texts hold none.
+//
+// A screen that shows no colours is given each line whole, at its end (or
+// before anything else reaches the screen): a record's line is printed in
+// a dozen coloured pieces, and without colours they are one text.
 class SafeConsole : public Console {
  public:
-  explicit SafeConsole(Console& screen) : screen_(screen) {}
+  explicit SafeConsole(Console& screen) : screen_(screen), gather_(!screen.ShowsColors()) {}
+  ~SafeConsole() override { PutLine(); }
   void SetColor(int foreground, int background = -1) override {
-    screen_.SetColor(foreground, background);
+    if (!gather_) screen_.SetColor(foreground, background);
   }
+  bool ShowsColors() const override { return !gather_; }
   void Print(std::string_view cp437) override;
-  void NewLine() override { screen_.NewLine(); }
-  void MoveToColumn(int column) override { screen_.MoveToColumn(column); }
-  void SetWindow(int top, int bottom) override { screen_.SetWindow(top, bottom); }
-  void Flush() override { screen_.Flush(); }
-  void ClearScreen() override { screen_.ClearScreen(); }
+  void NewLine() override {
+    PutLine();
+    screen_.NewLine();
+  }
+  void MoveToColumn(int column) override {
+    PutLine();
+    screen_.MoveToColumn(column);
+  }
+  void SetWindow(int top, int bottom) override {
+    PutLine();
+    screen_.SetWindow(top, bottom);
+  }
+  void Flush() override {
+    PutLine();
+    screen_.Flush();
+  }
+  void ClearScreen() override {
+    PutLine();
+    screen_.ClearScreen();
+  }
   void PrintError(std::string_view cp437) override;
 
  private:
+  // The gathered part of the line goes to the screen.
+  void PutLine();
+
   Console& screen_;
+  const bool gather_;
+  std::string line_;  // gathered, masked
 };
 
 }  // namespace vardolin::vnetin
