@@ -226,7 +226,7 @@ void MarkGroupProcessed(VnetinRun& run) {
   // record on file is what the write would store.
   if (!IsProcessed(run.packet->buffer())) {
     EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
-    run.packet->Write(run.GroupHeaderRec);
+    run.packet->WriteField(run.GroupHeaderRec, kProcessedOffset, 2);
   }
   // The group and its mark are written: the batch may take effect here.
   run.fs.Checkpoint();
