@@ -18,7 +18,6 @@ namespace {
 constexpr size_t kFirstTextOffset = 0;
 constexpr size_t kToUserOffset = 4;
 constexpr size_t kFromUserOffset = 26;
-constexpr size_t kStatusOffset = 41;
 constexpr size_t kHeaderRecOffset = 0;
 
 enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
@@ -100,22 +99,7 @@ class Rebuilt {
   std::string out_;
 };
 
-// The header file as the purge left it: read whole, with its marks.
-std::string_view MarkedHeaderFile(VmntRun& run) {
-  VmntRun::MessageFiles& messages = run.messages;
-  messages.head_file = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
-  char* const bytes = messages.head_file.data.get();
-  for (size_t i = 0; i < messages.heads.size(); ++i) {
-    if (messages.heads[i].status != kMsgDeleted) continue;
-    const auto mark = static_cast<uint16_t>(kMsgDeleted);
-    char* const at = bytes + i * MessageHeader::kRecordSize + kStatusOffset;
-    at[0] = static_cast<char>(mark & 0xFF);
-    at[1] = static_cast<char>(mark >> 8);
-  }
-  return messages.head_file.view();
-}
-
-// What becomes of header h (from 1): the Part's checks in their order.
+// What becomes of header h (from 1), the checks taken in their order.
 Fate FateOf(const VmntRun& run, const Base& base, size_t h) {
   const VmntRun::HeadFields& head = base.Head(h);
   if (head.status == kMsgDeleted) return Fate::kDeleted;
@@ -153,7 +137,11 @@ void PackMessageBase(VmntRun& run) {
   VmntRun::PackedFiles& packed = run.packed;
   const std::vector<int16_t>& new_user = packed.new_user;
   VmntRun::MessageFiles& messages = run.messages;
-  Rebuilt out_heads(messages.head_file_size, [&] { return MarkedHeaderFile(run); });
+  // The file as it is, without the purge's marks: no marked header is kept.
+  Rebuilt out_heads(messages.head_file_size, [&] {
+    messages.head_file = ReadFileWhole(run, run.DataPath + MessageHeader::kFileName);
+    return messages.head_file.view();
+  });
   Rebuilt out_texts(messages.text_owners.file_size, [&] {
     messages.text_file = ReadFileWhole(run, run.DataPath + MessageText::kFileName);
     return messages.text_file.view();

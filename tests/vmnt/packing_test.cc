@@ -219,6 +219,50 @@ TEST(VmntPacking, OnlyWholeRecordsStayWhenNothingElseGoes) {
   }
 }
 
+// A packing whose first change to a file is a field, every record before
+// it kept in place: a recipient renumbered, the owner of lines that move up
+// to a new header number.
+TEST(VmntPacking, AFileWhoseFirstChangeIsAFieldIsRewritten) {
+  struct Case {
+    const char* name;
+    bool player_leaves;     // player 2, who has no message, goes
+    bool dropped_no_lines;  // header 1 has no line and a bad text pointer
+    int16_t to;             // recipient of every message kept, after the run
+    std::vector<std::string> firsts;
+    bool texts_kept;
+  };
+  const std::vector<Case> cases = {
+      {"a recipient renumbered", true, false, 2, {"first letter", "second letter"}, true},
+      {"lines under a new header number", false, true, 3, {"second letter"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Realm realm;
+    realm.AddUser("Ann");
+    realm.AddUser("Bob", c.player_leaves ? std::vector<std::string>{"UserStatus=0"}
+                                         : std::vector<std::string>{});
+    realm.AddUser("Cid");
+    realm.Post(Letter(3, "first letter", kToday));
+    realm.Post(Letter(3, "second letter", kToday, 2));
+    if (c.dropped_no_lines) {
+      // Header 1 loses its line: the lines of header 2 start the file.
+      realm.Write("data/vmsgtext.dat", realm.Bytes("data/vmsgtext.dat").substr(90));
+      SetHeader(realm, 1, [](std::string& rec) { EncodeInt32(&rec, 0, 0); });
+      SetHeader(realm, 2, [](std::string& rec) { EncodeInt32(&rec, 0, 1); });
+    }
+    const std::string texts = realm.Bytes("data/vmsgtext.dat");
+    RunResult r = realm.Run();
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::vector<std::string> firsts;
+    for (const Stored& m : Messages(realm)) {
+      if (!m.lines.empty()) firsts.push_back(m.lines[0]);
+      EXPECT_EQ(m.head.ToUser, c.to);
+    }
+    EXPECT_EQ(firsts, c.firsts);
+    EXPECT_EQ(realm.Bytes("data/vmsgtext.dat") == texts, c.texts_kept);
+  }
+}
+
 TEST(VmntPacking, AKillAtAnySwitchLeavesAllOldOrAllNew) {
   if (!FileExists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   const std::vector<std::string> set = {"vusr.dat", "data/vmsghead.dat", "data/vmsgtext.dat",
