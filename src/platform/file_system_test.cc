@@ -379,6 +379,9 @@ TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
       {"append", [&] { log->WriteAt(0, "++"); }, std::string("01234567xyz\0\0Q++", 16)},
       {"truncate", [&] { b->Truncate(4); }, "0123"},
       {"grow by truncate", [&] { a->Truncate(6); }, std::string("0123\0\0", 6)},
+      // What the shrink cut off reads as zeros, not as the bytes once there.
+      {"beyond the end after a shrink", [&] { b->Truncate(2); a->WriteAt(5, "W"); },
+       std::string("01\0\0\0W", 6)},
   };
   // Every change gives the content a version no other content has had.
   WriteFileBytes(P("other.dat"), "0123456789");

@@ -1,9 +1,27 @@
 #include "platform/platform.h"
 
+#include <malloc.h>
+
 namespace vardolin {
+namespace {
+
+// A run allocates and frees buffers of up to a few megabytes over and over
+// (copies of files, records gathered for one write). By default each of
+// them is a mapping of its own, given back when freed and mapped afresh,
+// and the heap's top is given back too: every reuse then faults fresh
+// zeroed pages in. Kept in the heap instead, freed memory is used again.
+bool TuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 4 << 20);
+  return true;
+}
+
+}  // namespace
 
 RealPlatform::RealPlatform()
-    : fs_(NewPosixFileSystem()),
+    : allocator_tuned_(TuneAllocator()),
+      fs_(NewPosixFileSystem()),
       console_(NewTerminalConsole()),
       keyboard_(NewStdinKeyboard()),
       clock_(NewSystemClock()),

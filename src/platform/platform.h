@@ -31,6 +31,8 @@ class RealPlatform {
   Platform& get() { return platform_; }
 
  private:
+  // Set first: the allocator's settings for a run (see platform.cc).
+  bool allocator_tuned_;
   std::unique_ptr<FileSystem> fs_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Keyboard> keyboard_;

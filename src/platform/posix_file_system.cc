@@ -162,12 +162,41 @@ uint64_t NextVersion() {
   return ++last;
 }
 
+// Bytes in memory that grow without first being filled with zeros where
+// they are written over at once (a whole file read in).
+class Bytes {
+ public:
+  char* data() { return data_.get(); }
+  // n bytes; those beyond the old end are left for the caller to fill.
+  void ResizeForOverwrite(size_t n) {
+    if (n > capacity_) {
+      const size_t capacity = std::max(n, 2 * capacity_);
+      auto fresh = std::make_unique_for_overwrite<char[]>(capacity);
+      if (size_ > 0) std::memcpy(fresh.get(), data_.get(), size_);
+      data_ = std::move(fresh);
+      capacity_ = capacity;
+    }
+    size_ = n;
+  }
+  // n bytes; those beyond the old end are zero.
+  void Resize(size_t n) {
+    const size_t old = size_;
+    ResizeForOverwrite(n);
+    if (n > old) std::memset(data_.get() + old, 0, n - old);
+  }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+
 struct SharedContent {
   uint64_t version = NextVersion();
   int64_t size = 0;
   bool loaded = false;
   bool probed = false;  // a first read was served on its own
-  std::string bytes;  // the whole file, when loaded
+  Bytes bytes;  // the whole file, when loaded
 };
 
 // Reads are served from a copy of the file in memory, read in one go on the
@@ -229,7 +258,7 @@ class PosixFile : public File {
     SharedContent& c = *content_;
     c.size = size;
     c.version = NextVersion();
-    if (c.loaded) c.bytes.resize(static_cast<size_t>(size), '\0');
+    if (c.loaded) c.bytes.Resize(static_cast<size_t>(size));
   }
 
   // The bytes and the length, which is all a reader needs; the times of
@@ -248,7 +277,13 @@ class PosixFile : public File {
     SharedContent& c = *content_;
     const int64_t end = offset + static_cast<int64_t>(data.size());
     if (c.loaded) {
-      if (end > c.size) c.bytes.resize(static_cast<size_t>(end), '\0');
+      if (end > c.size) {
+        // Only a gap between the old end and the write needs zeros.
+        const size_t old = c.bytes.size();
+        c.bytes.ResizeForOverwrite(static_cast<size_t>(end));
+        if (static_cast<size_t>(offset) > old)
+          std::memset(c.bytes.data() + old, 0, static_cast<size_t>(offset) - old);
+      }
       std::memcpy(c.bytes.data() + offset, data.data(), data.size());
     }
     c.size = std::max(c.size, end);
@@ -259,7 +294,8 @@ class PosixFile : public File {
   // cannot read; the copy then waits for a handle that can.
   void Load() {
     SharedContent& c = *content_;
-    std::string bytes(static_cast<size_t>(c.size), '\0');
+    Bytes bytes;
+    bytes.ResizeForOverwrite(static_cast<size_t>(c.size));
     ReadFromFile(0, bytes.data(), bytes.size());
     c.bytes = std::move(bytes);
     c.loaded = true;
