@@ -36,7 +36,8 @@ std::string Digits(int64_t v) { return Compose(v, v < 0 ? '-' : '\0', '\0'); }
 void AppendDigits(std::string* out, int64_t v) {
   char text[22];
   char* end = text + sizeof text;
-  out->append(Compose(v, v < 0 ? '-' : '\0', '\0', end), end);
+  // A few characters each: one at a time beats a copy's call.
+  for (const char* p = Compose(v, v < 0 ? '-' : '\0', '\0', end); p != end; ++p) out->push_back(*p);
 }
 
 }  // namespace vardolin
