@@ -97,7 +97,7 @@ void ReadHeads(VmntRun& run, Goes goes) {
   heads.reserve(static_cast<size_t>(std::max<int64_t>(run.fs().Length(path), 0)) / kSize);
   const int64_t size = ForEachSlice(run, path, kSize, [&](std::string_view records) {
     for (size_t at = 0; at < records.size(); at += kSize) {
-      const std::string_view rec = records.substr(at, kSize);
+      const std::string_view rec(records.data() + at, kSize);
       VmntRun::HeadFields& f = heads.emplace_back();
       f.first_text = DecodeInt32(rec, kFirstTextField);
       f.to_user = DecodeInt16(rec, kToUserField);
