@@ -95,6 +95,12 @@ class TerminalConsole : public Console {
       SetScreenReset(kReset);
       CatchEndingSignals();
     }
+    // A screen that goes to a file or a pipe (a batch file's log) goes out
+    // in writes of this size instead of the library's 4 KB: a run of ten
+    // thousand records prints about a megabyte. Set once, before any output.
+    static const bool buffered = !isatty(STDOUT_FILENO) &&
+                                 setvbuf(stdout, stdout_buffer_, _IOFBF, sizeof stdout_buffer_) == 0;
+    (void)buffered;
   }
   ~TerminalConsole() override {
     if (escapes_) {
@@ -183,6 +189,8 @@ class TerminalConsole : public Console {
  private:
   // Normal colours, the cursor shown.
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+
+  static inline char stdout_buffer_[32768];
 
   bool escapes_ = false;
   int background_ = 0;
