@@ -56,8 +56,11 @@ constexpr int64_t kJoinGap = 4096;
 // a small one kept for the run; also what is compared at a time.
 constexpr size_t kSpanLimit = size_t{256} << 10;
 // A long run of appends is held in pieces of this, none ever moved to
-// grow; joined again when written.
+// grow.
 constexpr size_t kPieceSize = size_t{64} << 10;
+// A change this big is written by itself: joining it to others would
+// copy more than a write costs.
+constexpr size_t kWriteAlone = size_t{32} << 10;
 // Equal bytes between two changed ones that stay in one run of old bytes:
 // fewer runs for about the cost of their headers.
 constexpr size_t kRunGap = 16;
@@ -725,7 +728,12 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
   if (offset < 0) ThrowErrno(EINVAL, "write " + node.path);
   const int64_t end = offset + static_cast<int64_t>(data.size());
   auto& pending = node.pending;
-  auto first = pending.upper_bound(offset);
+  // The first change that overlaps or touches [offset, end), else the one
+  // after it. A file walked or appended to writes past its last change:
+  // found without a search.
+  auto first = !pending.empty() && pending.rbegin()->first <= offset
+                   ? pending.end()
+                   : pending.upper_bound(offset);
   if (first != pending.begin()) {
     auto prev = std::prev(first);
     if (prev->first + static_cast<int64_t>(prev->second.size()) >= offset) first = prev;
@@ -747,7 +755,7 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
       bytes.append(data.substr(over));
     }
   } else if (first == pending.end() || first->first > end) {
-    pending.emplace(offset, std::string(data));
+    pending.emplace_hint(first, offset, data);
   } else {
     // Merge every extent that overlaps or touches [offset, end) into the
     // first; its string grows at the end, so appends stay cheap.
@@ -894,12 +902,13 @@ void JournaledFileSystem::ApplyNode(Node& node) {
   auto end_of = [](const auto& extent) {
     return extent.first + static_cast<int64_t>(extent.second.size());
   };
+  auto alone = [](const auto& extent) { return extent.second.size() >= kWriteAlone; };
   for (auto it = node.pending.begin(); it != node.pending.end();) {
     const int64_t start = it->first;
     int64_t end = end_of(*it);
     auto next = std::next(it);
-    while (next != node.pending.end() && next->first - end <= kJoinGap &&
-           next->first <= node.disk_size &&
+    while (!alone(*it) && next != node.pending.end() && !alone(*next) &&
+           next->first - end <= kJoinGap && next->first <= node.disk_size &&
            end_of(*next) - start <= static_cast<int64_t>(kSpanLimit)) {
       end = end_of(*next);
       ++next;
