@@ -197,14 +197,10 @@ bool WalkPacket(VnetinRun& run, const std::string& full, bool last_of_pass) {
   run.GroupHeaderRec = 0;
   CounterBuffer counter;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
-    c.SetColor(kWhite);
-    c.Print("   (");
-    c.SetColor(kGrey);
-    c.Print(CounterText(run.R, &counter));
-    c.SetColor(kWhite);
-    c.Print(") ");
-    c.SetColor(kGrey);
-    c.Print("   Processing inbound : ");
+    run.screen.Print({{kWhite, "   ("},
+                      {kGrey, CounterText(run.R, &counter)},
+                      {kWhite, ") "},
+                      {kGrey, "   Processing inbound : "}});
     run.packet->Read(run.R);
     Dispatch(run);
   }

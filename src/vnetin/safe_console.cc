@@ -37,6 +37,17 @@ void SafeConsole::Print(std::string_view cp437) {
     screen_.Print(Masked(cp437));
 }
 
+void SafeConsole::Print(std::initializer_list<Colored> pieces) {
+  for (const Colored& piece : pieces) {
+    if (gather_) {
+      line_.append(piece.cp437);
+    } else {
+      screen_.SetColor(piece.color);
+      Print(piece.cp437);
+    }
+  }
+}
+
 void SafeConsole::PutLine() {
   if (line_.empty()) return;
   if (!IsPrintableAscii(line_)) Mask(line_.data(), line_.data() + line_.size());

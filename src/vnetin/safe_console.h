@@ -1,6 +1,7 @@
 #ifndef VARDOLIN_VNETIN_SAFE_CONSOLE_H_
 #define VARDOLIN_VNETIN_SAFE_CONSOLE_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ class SafeConsole : public Console {
   }
   bool ShowsColors() const override { return !gather_; }
   void Print(std::string_view cp437) override;
+  // Texts each in its colour (the colour stays set), as SetColor and Print
+  // would show them: gathered in one go where no colours show.
+  struct Colored {
+    int color;
+    std::string_view cp437;
+  };
+  void Print(std::initializer_list<Colored> pieces);
   void NewLine() override {
     PutLine();
     screen_.NewLine();

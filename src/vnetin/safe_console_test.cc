@@ -81,6 +81,19 @@ TEST(SafeConsoleTest, WhatReachesTheScreen) {
   }
 }
 
+TEST(SafeConsoleTest, PiecesInTheirColoursShowAsPrintedOneByOne) {
+  for (const bool colors : {true, false}) {
+    CallLog by_one(colors), at_once(colors);
+    {
+      SafeConsole one(by_one), once(at_once);
+      RecordLine(one);
+      once.Print({{kWhite, "   ("}, {kGrey, "   12"}, {kWhite, ") "}});
+      once.PrintLine("for \x1b[2Jx\x7f\xdb");
+    }
+    EXPECT_EQ(at_once.log, by_one.log) << "colours shown: " << colors;
+  }
+}
+
 TEST(SafeConsoleTest, APartLineLeftAtTheEndIsShown) {
   CallLog screen(false);
   {
