@@ -91,10 +91,6 @@ int ScreenRows() {
 class TerminalConsole : public Console {
  public:
   TerminalConsole() : escapes_(SmartTerminal()) {
-    // Into a file or a pipe the screen goes in large writes (a run writes
-    // megabytes of it), each flushed before a pause, a wait for a key, an
-    // error message or another program. A terminal keeps its lines.
-    if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
     if (escapes_) {
       SetScreenReset(kReset);
       CatchEndingSignals();
