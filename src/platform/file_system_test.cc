@@ -356,56 +356,65 @@ TEST_F(PosixFileSystemTest, RecordBufferReadsWritesAndAppends) {
   EXPECT_EQ(ReadFileBytes(P("r.dat")), "ZBBBBBBBEEEEFFFFGGGG");
 }
 
-// Reads come from a copy in memory; every write must be on disk when it
-// returns, and every handle of the file must read what any handle wrote.
+// Reads come from a copy in memory (or, for a big file, from the file);
+// every write must be on disk when it returns, and every handle of the
+// file must read what any handle wrote.
 TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
-  WriteFileBytes(P("Shared.dat"), "0123456789");
-  auto a = fs_->Open(P("Shared.dat"), OpenMode::kReadWrite);
-  auto read = [](File& f, int64_t offset, size_t n) {
-    std::string out(n, '?');
-    out.resize(f.ReadAt(offset, out.data(), n));
-    return out;
-  };
-  EXPECT_EQ(read(*a, 2, 3), "234");  // read alone: the copy is made at the next read
-  auto b = fs_->Open(P("SHARED.DAT"), OpenMode::kReadWrite);
-  auto log = fs_->Open(P("shared.dat"), OpenMode::kAppend);
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    std::string file;  // the whole file after the step, on disk and as read
-  } steps[] = {
-      {"overwrite", [&] { b->WriteAt(8, "xyz"); }, "01234567xyz"},
-      {"beyond the end", [&] { a->WriteAt(13, "Q"); }, std::string("01234567xyz\0\0Q", 14)},
-      {"append", [&] { log->WriteAt(0, "++"); }, std::string("01234567xyz\0\0Q++", 16)},
-      {"truncate", [&] { b->Truncate(4); }, "0123"},
-      {"grow by truncate", [&] { a->Truncate(6); }, std::string("0123\0\0", 6)},
-      // What the shrink cut off reads as zeros, not as the bytes once there.
-      {"beyond the end after a shrink", [&] { b->Truncate(2); a->WriteAt(5, "W"); },
-       std::string("01\0\0\0W", 6)},
-  };
-  // Every change gives the content a version no other content has had.
-  WriteFileBytes(P("other.dat"), "0123456789");
-  std::set<uint64_t> versions = {*a->Version(), *fs_->Open(P("other.dat"), OpenMode::kReadOnly)->Version()};
-  EXPECT_EQ(versions.size(), 2u);
-  for (const Step& s : steps) {
-    s.act();
-    EXPECT_TRUE(versions.insert(*a->Version()).second) << s.what;
-    EXPECT_EQ(b->Version(), a->Version()) << s.what;
-    EXPECT_EQ(ReadFileBytes(P("Shared.dat")), s.file) << s.what;
-    for (File* f : {a.get(), b.get()}) {
-      EXPECT_EQ(f->Size(), static_cast<int64_t>(s.file.size())) << s.what;
-      EXPECT_EQ(read(*f, 0, 100), s.file) << s.what;
+  for (const size_t lead : {size_t{0}, size_t{600} << 10}) {
+    // The file's first `lead` bytes stay as they are; the steps work after
+    // them.
+    const std::string head(lead, '.');
+    const auto at = [&](int64_t n) { return static_cast<int64_t>(lead) + n; };
+    WriteFileBytes(P("Shared.dat"), head + "0123456789");
+    auto a = fs_->Open(P("Shared.dat"), OpenMode::kReadWrite);
+    auto read = [](File& f, int64_t offset, size_t n) {
+      std::string out(n, '?');
+      out.resize(f.ReadAt(offset, out.data(), n));
+      return out;
+    };
+    EXPECT_EQ(read(*a, at(2), 3), "234");  // read alone: a copy is made at the next read
+    auto b = fs_->Open(P("SHARED.DAT"), OpenMode::kReadWrite);
+    auto log = fs_->Open(P("shared.dat"), OpenMode::kAppend);
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      std::string file;  // the file's bytes after `head` after the step, on disk and as read
+    } steps[] = {
+        {"overwrite", [&] { b->WriteAt(at(8), "xyz"); }, "01234567xyz"},
+        {"beyond the end", [&] { a->WriteAt(at(13), "Q"); }, std::string("01234567xyz\0\0Q", 14)},
+        {"append", [&] { log->WriteAt(0, "++"); }, std::string("01234567xyz\0\0Q++", 16)},
+        {"truncate", [&] { b->Truncate(at(4)); }, "0123"},
+        {"grow by truncate", [&] { a->Truncate(at(6)); }, std::string("0123\0\0", 6)},
+        // What the shrink cut off reads as zeros, not as the bytes once there.
+        {"beyond the end after a shrink", [&] { b->Truncate(at(2)); a->WriteAt(at(5), "W"); },
+         std::string("01\0\0\0W", 6)},
+    };
+    // Every change gives the content a version no other content has had.
+    WriteFileBytes(P("other.dat"), "0123456789");
+    std::set<uint64_t> versions = {*a->Version(), *fs_->Open(P("other.dat"), OpenMode::kReadOnly)->Version()};
+    EXPECT_EQ(versions.size(), 2u);
+    for (const Step& s : steps) {
+      s.act();
+      const std::string file = head + s.file;
+      EXPECT_TRUE(versions.insert(*a->Version()).second) << s.what << lead;
+      EXPECT_EQ(b->Version(), a->Version()) << s.what << lead;
+      EXPECT_EQ(ReadFileBytes(P("Shared.dat")), file) << s.what << lead;
+      for (File* f : {a.get(), b.get()}) {
+        EXPECT_EQ(f->Size(), static_cast<int64_t>(file.size())) << s.what << lead;
+        EXPECT_EQ(read(*f, 0, file.size() + 100), file) << s.what << lead;
+        EXPECT_EQ(read(*f, at(1), 3), s.file.substr(1, 3)) << s.what << lead;
+      }
     }
+    EXPECT_EQ(read(*a, at(6), 4), "");
+    EXPECT_EQ(read(*a, -1, 4), "");
+    // Once every handle is closed, an open reads the file afresh.
+    a.reset();
+    b.reset();
+    log.reset();
+    WriteFileBytes(P("Shared.dat"), head + "fresh");
+    auto c = fs_->Open(P("Shared.dat"), OpenMode::kReadOnly);
+    EXPECT_EQ(read(*c, 0, lead + 100), head + "fresh");
   }
-  EXPECT_EQ(read(*a, 6, 4), "");
-  EXPECT_EQ(read(*a, -1, 4), "");
-  // Once every handle is closed, an open reads the file afresh.
-  a.reset();
-  b.reset();
-  log.reset();
-  WriteFileBytes(P("Shared.dat"), "fresh");
-  auto c = fs_->Open(P("Shared.dat"), OpenMode::kReadOnly);
-  EXPECT_EQ(read(*c, 0, 100), "fresh");
 }
 
 TEST_F(PosixFileSystemTest, TextFileAppendsLinesWithCrLf) {

@@ -199,9 +199,15 @@ struct SharedContent {
   Bytes bytes;  // the whole file, when loaded
 };
 
+// Files bigger than this are read where they lie, a system call per read:
+// their readers walk them in windows of whole records, and a copy of a few
+// megabytes costs a fresh page per 4 KB, faulted in and freed again, for
+// the calls it saves.
+constexpr int64_t kMaxCopiedFile = int64_t{512} << 10;
+
 // Reads are served from a copy of the file in memory, read in one go on the
 // second read (no system call per record; a first read alone, often of a
-// header, is read by itself). Every write is a system call that
+// header, is read by itself); a big file is not copied. Every write is a system call that
 // has reached the file when WriteAt returns, and the copy follows it, so a
 // program killed between two writes loses nothing it wrote. The length is
 // taken once, at open, and kept by this process's own writes: the programs
@@ -223,7 +229,7 @@ class PosixFile : public File {
       // Many callers open a file only to look at its first bytes, or read
       // it whole once: a first read is read alone, straight into the
       // caller's buffer; a second one loads the file.
-      if (!c.probed) {
+      if (!c.probed || c.size > kMaxCopiedFile) {
         c.probed = true;
         ReadFromFile(offset, buf, count);
         return count;
