@@ -11,6 +11,8 @@
 #include <random>
 #include <utility>
 
+#include <sys/random.h>
+
 #include "platform/error.h"
 
 namespace vardolin {
@@ -116,9 +118,15 @@ uint32_t EntryCheck(uint64_t batch, std::string_view checked) {
 // that a batch whose header a power cut lost does not lend its entries to
 // the next one.
 uint64_t NewBatchNumber() {
-  std::random_device device;
   for (;;) {
-    const uint64_t n = (static_cast<uint64_t>(device()) << 32) ^ device();
+    uint64_t n = 0;
+    // Straight from the kernel: a random device object costs more to make
+    // than a batch is worth.
+    if (getrandom(&n, sizeof n, 0) != static_cast<ssize_t>(sizeof n)) {
+      if (errno == EINTR) continue;
+      std::random_device device;
+      n = (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
     if (n != 0) return n;  // 0 checks the records that start a batch
   }
 }
