@@ -103,6 +103,7 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
          reader.WriteFieldBytes(13, 50, "q");
          put(1200, whole);
          EXPECT_EQ(reader.buffer(), Record('r'));
+         EXPECT_EQ(raw->Size(), 1300);
        }},
       {"grown by truncation", [&] { raw->Truncate(1500); model.resize(1500, '\0'); }},
   };
