@@ -115,9 +115,10 @@ void StartLocalGroup(VnetinRun& run) {
 // whole or not at all. One that could never fit is refused and marked, so
 // that it stops no later run; one that does not fit until VNETOUT has
 // emptied the file keeps its packet for the next run.
-bool GroupFits(VnetinRun& run) {
+bool GroupFits(VnetinRun& run, int64_t* group_end) {
   int64_t last = run.R;
   while (last + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, last + 1)) ++last;
+  *group_end = last;
   const int64_t records = last - run.R + 1;
   if (records <= kMaxTransitRecords - run.TransitCount) return true;
   std::string line;
@@ -150,7 +151,8 @@ void PassOn(VnetinRun& run) {
   c.SetColor(kGrey);
   run.applying_group = false;
 
-  if (!GroupFits(run)) return;
+  int64_t last = 0;  // the group's last record
+  if (!GroupFits(run, &last)) return;
 
   bool send_home = false;
   bool worm = false;
@@ -205,11 +207,13 @@ void PassOn(VnetinRun& run) {
   if (DecodeInt16(records, kRedirectOffset) == 0 &&
       (kind == kKindScheduledInvasion || kind == kKindDeclaration || kind == kKindAgentKill))
     EncodeInt16(&records, kHeaderKindOffset, kKindOrdinary);
-  while (run.R + 1 <= run.PacketCount && !PacketRecordIsGroupHeader(run, run.R + 1)) {
-    ++run.R;
+  if (last > run.R) {
     const size_t at = records.size();
-    records += run.packet->buffer();
-    if (send_home) EncodeInt16(&records, at, kWormResponse);
+    records += run.packet->ReadRecords(run.R + 1, last - run.R);
+    if (send_home)
+      for (size_t p = at; p < records.size(); p += run.packet->record_length())
+        EncodeInt16(&records, p, kWormResponse);
+    run.R = last;
   }
   AppendTransitRecords(run, records);
   MarkGroupProcessed(run);

@@ -135,10 +135,9 @@ void IncomingMissive(VnetinRun& run) {
   run.CurrentModule = "IncomingMissive";
   const int64_t missive_rec = run.R;
   bool redirected = InboundHasRedirect(run.GroupHeader);
+  // The buffer holds the missive (record R).
   for (;;) {
     run.CurrentModule = "IncomingMissive";
-    run.R = missive_rec;
-    run.packet->Read(missive_rec);
     const MissiveRecord m = MissiveRecord::Decode(run.packet->buffer());
     const std::string recipient = Trim(m.Recipient);
     if (!redirected) {
@@ -169,6 +168,8 @@ void IncomingMissive(VnetinRun& run) {
     // A declaration is also for the players here.
     run.GroupHeader.Redirect = NodeAddress{};
     redirected = false;
+    run.R = missive_rec;
+    run.packet->Read(missive_rec);
   }
 }
 
