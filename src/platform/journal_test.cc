@@ -695,6 +695,34 @@ TEST(JournalTest, ScatteredChangesOfABigFileAreUndoneFromASmallJournal) {
   for (int mix = 0; ok && mix < 16; ++mix) ok = undone(journal.size());
 }
 
+// A flush that changes more old bytes of a file than one journal record
+// takes: they go in several, each undone whole, the last one cut short
+// undone as far as the records before it go.
+TEST(JournalTest, OldBytesPastWhatOneRecordTakesAreUndone) {
+  std::string before(1500000, '\0');
+  for (size_t i = 0; i < before.size(); ++i) before[i] = static_cast<char>('a' + i * 7 % 23);
+  std::string after(before.size(), '!');
+  after.replace(1100000, 4, before, 1100000, 4);  // a few bytes as they were
+  PowerCutFileSystem disk({{"big.dat", before}});
+  {
+    JournaledFileSystem fs(disk, kJournalFileName, 0);
+    auto f = fs.Open("big.dat", OpenMode::kReadWrite);
+    f->WriteAt(0, after);
+    fs.Flush();
+  }
+  Files files = disk.Visible();
+  ASSERT_EQ(files["big.dat"], after);
+  const std::string journal = files[kJournalFileName];
+  for (const size_t cut : {journal.size(), journal.size() - 100}) {
+    // Cut short, the flush was not begun: only the records before the cut
+    // are played back, over the old bytes.
+    PowerCutFileSystem cutoff(
+        {{"big.dat", cut == journal.size() ? after : before}, {kJournalFileName, journal.substr(0, cut)}});
+    RecoverJournal(cutoff, kJournalFileName);
+    EXPECT_TRUE(cutoff.Visible() == (Files{{"big.dat", before}})) << "cut at " << cut;
+  }
+}
+
 // A force failing at every force of the run, the bytes it was to force
 // lost with it: the failure reaches the caller, and the rollback (then the
 // next start's playback, with or without a power cut) leaves the files as
