@@ -24,10 +24,15 @@ size_t TrimmedEnd(std::string_view s) {
 }  // namespace
 
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width) {
-  std::string out(width, ' ');
-  if (offset < rec.size())
-    std::memcpy(out.data(), rec.data() + offset, std::min(width, rec.size() - offset));
+  std::string out;
+  DecodeRawTextInto(&out, rec, offset, width);
   return out;
+}
+
+void DecodeRawTextInto(std::string* out, std::string_view rec, size_t offset, size_t width) {
+  const std::string_view held = offset < rec.size() ? rec.substr(offset, width) : std::string_view();
+  out->assign(held);
+  out->resize(width, ' ');
 }
 
 std::string DecodeText(std::string_view rec, size_t offset, size_t width) {

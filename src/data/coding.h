@@ -17,6 +17,8 @@ inline int32_t DecodeInt32(std::string_view rec, size_t offset);
 inline char DecodeChar(std::string_view rec, size_t offset);
 // The `width` bytes at offset, as stored (missing bytes read as spaces).
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width);
+// The same into `out`, whose room is reused.
+void DecodeRawTextInto(std::string* out, std::string_view rec, size_t offset, size_t width);
 // The text field with its trailing spaces removed.
 std::string DecodeText(std::string_view rec, size_t offset, size_t width);
 

@@ -94,7 +94,7 @@ int32_t MessageBase::Post(const NewMessage& m) {
   std::string lines;
   lines.reserve(m.Lines.size() * texts_.record_length());
   int32_t at = text_count_;
-  MessageText t;
+  MessageText& t = line_;
   t.HeaderRec = n;
   for (const std::string& line : m.Lines) {
     t.LineText = line;

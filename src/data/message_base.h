@@ -114,6 +114,8 @@ class MessageBase {
  private:
   RecordFile& headers_;
   RecordFile& texts_;
+  // The line being posted: its text's room is reused from line to line.
+  MessageText line_;
   int32_t header_count_ = 0;
   int32_t text_count_ = 0;
 };

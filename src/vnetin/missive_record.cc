@@ -44,8 +44,12 @@ MissiveLine MissiveLine::Decode(std::string_view rec) {
   MissiveLine l;
   l.RecordType = DecodeInt16(rec, 0);
   l.CheckCopy = DecodeInt32(rec, 2);
-  l.Line = DecodeRawText(rec, 6, kMissiveLineWidth);
+  DecodeLine(rec, &l.Line);
   return l;
+}
+
+void MissiveLine::DecodeLine(std::string_view rec, std::string* line) {
+  DecodeRawTextInto(line, rec, 6, kMissiveLineWidth);
 }
 
 void MissiveLine::Encode(std::string* rec) const {

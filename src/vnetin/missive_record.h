@@ -42,6 +42,8 @@ struct MissiveLine {
   std::string Line;  // as stored, all 78 characters
 
   static MissiveLine Decode(std::string_view rec);
+  // Only the line, into `line`, whose room is reused.
+  static void DecodeLine(std::string_view rec, std::string* line);
   void Encode(std::string* rec) const;
 };
 

@@ -32,13 +32,12 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
   return found != 0;
 }
 
-// The text lines after the missive record at R. A record of another type
-// ends the missive: it is reported and left for the dispatch, so that one
-// malformed group cannot stop every later run at the same record. The
-// records are peeked at: the buffer is left alone.
-std::vector<std::string> ReadLines(VnetinRun& run) {
-  std::vector<std::string> lines;
-  lines.reserve(8);  // most missives are a few lines: one allocation
+// The text lines after the missive record at R, into `lines` (empty),
+// their texts taken from the spare ones. A record of another type ends the
+// missive: it is reported and left for the dispatch, so that one malformed
+// group cannot stop every later run at the same record. The records are
+// peeked at: the buffer is left alone.
+void ReadLines(VnetinRun& run, std::vector<std::string>* lines) {
   while (run.R + 1 <= run.PacketCount) {
     const std::string_view record = run.packet->Peek(run.R + 1);
     const int16_t type = DecodeInt16(record, 0);
@@ -57,9 +56,14 @@ std::vector<std::string> ReadLines(VnetinRun& run) {
       break;
     }
     ++run.R;
-    lines.push_back(MissiveLine::Decode(record).Line);
+    std::string line;
+    if (!run.spare_lines.empty()) {
+      line = std::move(run.spare_lines.back());
+      run.spare_lines.pop_back();
+    }
+    MissiveLine::DecodeLine(record, &line);
+    lines->push_back(std::move(line));
   }
-  return lines;
 }
 
 void Deliver(VnetinRun& run, const MissiveRecord& m, const std::string& recipient,
@@ -90,9 +94,14 @@ void Deliver(VnetinRun& run, const MissiveRecord& m, const std::string& recipien
   msg.Word43 = m.Word43;
   msg.ReplyRealm = m.ReplyRealm;
   // The header is posted together with its lines, never alone.
-  msg.Lines = ReadLines(run);
+  msg.Lines = std::move(run.missive_lines);
+  msg.Lines.clear();
+  ReadLines(run, &msg.Lines);
   run.CurrentModule = "DeliverMissive";
   run.messages->Post(msg);
+  for (std::string& line : msg.Lines) run.spare_lines.push_back(std::move(line));
+  msg.Lines.clear();
+  run.missive_lines = std::move(msg.Lines);
 }
 
 // The agent posts the missive onwards in its own name: a new group for

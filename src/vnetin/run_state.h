@@ -86,6 +86,10 @@ struct VnetinRun {
   std::unique_ptr<RecordFile> alias;
   // Over msghead and msgtext; holds MsgHeadCount and MsgTextCount.
   std::unique_ptr<MessageBase> messages;
+  // The lines of the missive delivered last, emptied, and their texts:
+  // the next missive's lines reuse their room.
+  std::vector<std::string> missive_lines;
+  std::vector<std::string> spare_lines;
 
   int16_t UserCount = 0;
   // user_ids[n - 1] is user record n as last read or written.
