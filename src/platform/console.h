@@ -36,6 +36,9 @@ class Console {
   // current one.
   virtual void SetColor(int foreground, int background = -1) = 0;
   virtual void Print(std::string_view cp437) = 0;
+  // Print for a text the caller knows to be printable ASCII (0x20..0x7E
+  // only): a screen may show it without looking at its bytes.
+  virtual void PrintPlain(std::string_view ascii) { Print(ascii); }
   virtual void NewLine() = 0;
   // Moves to column `column` (from 1) of the current row.
   virtual void MoveToColumn(int column) = 0;

@@ -143,6 +143,11 @@ class TerminalConsole : public Console {
                                                static_cast<const char*>(nl) - 1);
   }
 
+  void PrintPlain(std::string_view ascii) override {
+    fwrite_unlocked(ascii.data(), 1, ascii.size(), stdout);
+    column_ += static_cast<int>(ascii.size());
+  }
+
   void NewLine() override {
     // A background colour must not bleed into the rest of the row.
     if (escapes_) std::fputs("\x1b[K", stdout);

@@ -31,7 +31,9 @@ void SafeConsole::Print(std::string_view cp437) {
     return;
   }
   // Most texts are clean: checked a word at a time, shown without a copy.
-  if (IsPrintableAscii(cp437) || std::none_of(cp437.begin(), cp437.end(), Unsafe))
+  if (IsPrintableAscii(cp437))
+    screen_.PrintPlain(cp437);
+  else if (std::none_of(cp437.begin(), cp437.end(), Unsafe))
     screen_.Print(cp437);
   else
     screen_.Print(Masked(cp437));
@@ -50,8 +52,12 @@ void SafeConsole::Print(std::initializer_list<Colored> pieces) {
 
 void SafeConsole::PutLine() {
   if (line_.empty()) return;
-  if (!IsPrintableAscii(line_)) Mask(line_.data(), line_.data() + line_.size());
-  screen_.Print(line_);
+  if (IsPrintableAscii(line_)) {
+    screen_.PrintPlain(line_);
+  } else {
+    Mask(line_.data(), line_.data() + line_.size());
+    screen_.Print(line_);
+  }
   line_.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,13 @@ class CallLog : public Console {
   void SetColor(int foreground, int) override { log += "C" + std::to_string(foreground) + " "; }
   bool ShowsColors() const override { return colors_; }
   void Print(std::string_view text) override { log += "P[" + std::string(text) + "] "; }
+  // Shown as Print shows it; a text that is not printable ASCII must never
+  // come this way, as a terminal would show its bytes unconverted.
+  void PrintPlain(std::string_view text) override {
+    if (!std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+      log += "NOT PLAIN ";
+    Print(text);
+  }
   void NewLine() override { log += "N "; }
   void MoveToColumn(int column) override { log += "M" + std::to_string(column) + " "; }
   void SetWindow(int, int) override { log += "W "; }
