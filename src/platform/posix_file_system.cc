@@ -480,6 +480,24 @@ class PosixFileSystem : public FileSystem {
 
   std::string Resolve(const std::string& path) override { return Look(path).path; }
 
+  // A name there as spelled, or missing from a directory that is, is
+  // answered by the look-up's own status calls; the rest as one call each.
+  PathProbe Probe(const std::string& path) override {
+    const Lookup l = Look(path);
+    PathProbe p;
+    p.path = l.path;
+    if (l.state == Lookup::kMissing) {
+      p.in_directory = true;
+      return p;
+    }
+    if (l.state == Lookup::kFound) {
+      p.file = S_ISREG(l.st.st_mode);
+      p.directory = S_ISDIR(l.st.st_mode);
+      if (p.file || p.directory) return p;
+    }
+    return FileSystem::Probe(path);
+  }
+
  private:
   // A path resolved, and what the look-up learnt of what it names.
   struct Lookup {
