@@ -38,25 +38,46 @@ void RecordFile::CheckRecordNumber(int64_t n) const {
                      "bad record number " + std::to_string(n) + " in " + path());
 }
 
-void RecordFile::Read(int64_t n) {
+bool RecordFile::WindowRecord(int64_t n, std::string_view* held) {
   CheckRecordNumber(n);
   const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
   const std::optional<uint64_t> version = append_ ? std::nullopt : file_->Version();
-  if (!version.has_value()) {
-    buffer_.assign(record_length_, '\0');
-    file_->ReadAt(offset, buffer_.data(), record_length_);
-    return;
-  }
+  if (!version.has_value()) return false;
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
   if (window_version_ != version || offset < window_start_ ||
       (offset + static_cast<int64_t>(record_length_) > window_end && !window_to_end_))
     LoadWindow(offset, *version);
-  // Bytes beyond the end of the file read as zero bytes.
   const auto at = static_cast<size_t>(offset - window_start_);
-  const size_t have = at < window_.size() ? std::min(record_length_, window_.size() - at) : 0;
+  *held = at < window_.size() ? std::string_view(window_).substr(at, record_length_)
+                              : std::string_view();
+  return true;
+}
+
+void RecordFile::Read(int64_t n) {
+  std::string_view held;
+  if (!WindowRecord(n, &held)) {
+    buffer_.assign(record_length_, '\0');
+    file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), buffer_.data(), record_length_);
+    return;
+  }
+  // Bytes beyond the end of the file read as zero bytes.
   buffer_.resize(record_length_);
-  if (have > 0) std::memcpy(buffer_.data(), window_.data() + at, have);
-  if (have < record_length_) std::memset(buffer_.data() + have, 0, record_length_ - have);
+  if (!held.empty()) std::memcpy(buffer_.data(), held.data(), held.size());
+  if (held.size() < record_length_)
+    std::memset(buffer_.data() + held.size(), 0, record_length_ - held.size());
+}
+
+std::string_view RecordFile::Peek(int64_t n) {
+  std::string_view held;
+  if (!WindowRecord(n, &held)) {
+    peeked_.assign(record_length_, '\0');
+    file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), peeked_.data(), record_length_);
+    return peeked_;
+  }
+  if (held.size() == record_length_) return held;
+  peeked_.assign(held);
+  peeked_.resize(record_length_, '\0');
+  return peeked_;
 }
 
 void RecordFile::LoadWindow(int64_t offset, uint64_t version) {
@@ -112,26 +133,45 @@ std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
   return records;
 }
 
+void RecordFile::WriteAt(int64_t at, std::string_view data) {
+  const std::optional<uint64_t> before = file_->Version();
+  file_->WriteAt(at, data);
+  Written(before, at, data);
+}
+
 void RecordFile::Write(int64_t n) {
   CheckRecordNumber(n);
   buffer_.resize(record_length_, '\0');
-  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
-  const std::optional<uint64_t> before = file_->Version();
-  file_->WriteAt(offset, buffer_);
-  Written(before, offset, buffer_);
+  WriteAt((n - 1) * static_cast<int64_t>(record_length_), buffer_);
+}
+
+void RecordFile::CheckField(size_t offset, size_t length) const {
+  if (offset > record_length_ || length > record_length_ - offset)
+    throw FatalError(kErrInternal, "a field beyond its record written to " + path());
 }
 
 void RecordFile::WriteField(int64_t n, size_t offset, size_t length) {
   CheckRecordNumber(n);
-  if (offset > record_length_ || length > record_length_ - offset)
-    throw FatalError(kErrInternal, "a field beyond its record written to " + path());
-  if (n * static_cast<int64_t>(record_length_) > file_->Size()) return Write(n);
+  CheckField(offset, length);
   buffer_.resize(record_length_, '\0');
-  const int64_t at = (n - 1) * static_cast<int64_t>(record_length_) + static_cast<int64_t>(offset);
-  const std::string_view field = std::string_view(buffer_).substr(offset, length);
-  const std::optional<uint64_t> before = file_->Version();
-  file_->WriteAt(at, field);
-  Written(before, at, field);
+  WriteFieldFrom(n, offset, std::string_view(buffer_).substr(offset, length), buffer_);
+}
+
+void RecordFile::WriteFieldBytes(int64_t n, size_t offset, std::string_view bytes) {
+  CheckRecordNumber(n);
+  CheckField(offset, bytes.size());
+  WriteFieldFrom(n, offset, bytes, {});
+}
+
+void RecordFile::WriteFieldFrom(int64_t n, size_t offset, std::string_view field,
+                                std::string_view whole) {
+  const int64_t start = (n - 1) * static_cast<int64_t>(record_length_);
+  if (n * static_cast<int64_t>(record_length_) <= file_->Size())
+    return WriteAt(start + static_cast<int64_t>(offset), field);
+  if (!whole.empty()) return WriteAt(start, whole);
+  std::string record(Peek(n));
+  record.replace(offset, field.size(), field);
+  WriteAt(start, record);
 }
 
 void RecordFile::WriteRecords(int64_t n, std::string_view records) {
@@ -141,10 +181,7 @@ void RecordFile::WriteRecords(int64_t n, std::string_view records) {
   const int64_t last = n + static_cast<int64_t>(records.size() / record_length_) - 1;
   CheckRecordNumber(n);
   CheckRecordNumber(last);
-  const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
-  const std::optional<uint64_t> before = file_->Version();
-  file_->WriteAt(offset, records);
-  Written(before, offset, records);
+  WriteAt((n - 1) * static_cast<int64_t>(record_length_), records);
   buffer_.assign(records.substr(records.size() - record_length_));
 }
 

@@ -36,6 +36,9 @@ class RecordFile {
   // back to back; the buffer ends holding the last of them, as reading
   // them one by one leaves it (unchanged when count is 0).
   std::string ReadRecords(int64_t n, int64_t count);
+  // Record n as Read would leave it in the buffer, without touching the
+  // buffer: good until the next call on this handle.
+  std::string_view Peek(int64_t n);
   // Writes the buffer as record n (n >= 1); writing beyond the end extends
   // the file.
   void Write(int64_t n);
@@ -44,6 +47,10 @@ class RecordFile {
   // the file holds it. A record not wholly in the file is written whole,
   // as Write does.
   void WriteField(int64_t n, size_t offset, size_t length);
+  // As WriteField, with `bytes` as the field and the buffer left alone;
+  // a record not wholly in the file is written whole, as Peek shows it
+  // with the field in.
+  void WriteFieldBytes(int64_t n, size_t offset, std::string_view bytes);
   // Writes the buffer as record Count() + 1 and returns that number.
   int64_t Append();
   // Writes `records`, whole records back to back, as records n, n + 1, ...
@@ -59,8 +66,19 @@ class RecordFile {
 
  private:
   void CheckRecordNumber(int64_t n) const;
+  void CheckField(size_t offset, size_t length) const;
+  // Record n's bytes that the file holds (short or empty past its end),
+  // from the window, loaded if need be; false for a file without
+  // versions.
+  bool WindowRecord(int64_t n, std::string_view* held);
   // Reads the window that holds the byte at `offset`.
   void LoadWindow(int64_t offset, uint64_t version);
+  // Writes `field` at `offset` of record n in place; a record not wholly
+  // in the file is written whole: `whole` (the buffer), or when that is
+  // empty the record as Peek shows it with the field in.
+  void WriteFieldFrom(int64_t n, size_t offset, std::string_view field, std::string_view whole);
+  // Writes `data` at byte `at`, keeping the window true.
+  void WriteAt(int64_t at, std::string_view data);
   // After `data` was written at `offset` through this handle, the file's
   // version having been `before`.
   void Written(std::optional<uint64_t> before, int64_t offset, std::string_view data);
@@ -70,6 +88,8 @@ class RecordFile {
   // Appending writes land at the end, wherever the caller asks.
   bool append_;
   std::string buffer_;
+  // What Peek shows of a record the window does not hold whole.
+  std::string peeked_;
   // Bytes from window_start_ on as the file held them at window_version_
   // (none: no window); short where the file ended.
   std::string window_;

@@ -80,12 +80,31 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
        [&] { reader.buffer() = Record('k'); reader.WriteField(70, 0, 1); put(6900, "k"); }},
       {"own field of the record cut short: written whole",
        [&] { reader.buffer() = Record('l'); reader.WriteField(kRecords, 0, 1); put((kRecords - 1) * 100, Record('l')); }},
+      {"own field from bytes, the buffer left alone",
+       [&] {
+         reader.buffer() = Record('m');
+         reader.WriteFieldBytes(4, 20, "mn");
+         put(320, "mn");
+         EXPECT_EQ(reader.buffer(), Record('m'));
+       }},
+      {"own field from bytes in a later window",
+       [&] { reader.WriteFieldBytes(80, 99, "o"); put(7999, "o"); }},
       {"another record file", [&] { writer.buffer() = Record('f'); writer.Write(3); put(200, Record('f')); }},
       {"a raw write inside a record", [&] { raw->WriteAt(4150, "xyz"); put(4150, "xyz"); }},
       {"own write past the end",
        [&] { reader.buffer() = Record('g'); reader.Write(kRecords + 2); put((kRecords + 1) * 100, Record('g')); }},
       {"an append", [&] { log->WriteAt(0, "++"); put(static_cast<int64_t>(model.size()), "++"); }},
       {"truncated inside a record", [&] { raw->Truncate(1234); model.resize(1234); }},
+      {"own field from bytes of the record cut short: written whole",
+       [&] {
+         std::string whole = RecordOf(model, 13);
+         whole[50] = 'q';
+         reader.buffer() = Record('r');
+         reader.WriteFieldBytes(13, 50, "q");
+         put(1200, whole);
+         EXPECT_EQ(reader.buffer(), Record('r'));
+         EXPECT_EQ(raw->Size(), 1300);
+       }},
       {"grown by truncation", [&] { raw->Truncate(1500); model.resize(1500, '\0'); }},
   };
   for (const Step& s : steps) {
@@ -102,6 +121,11 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
     std::string tail;
     for (int64_t n = kRecords - 2; n <= kRecords + 3; ++n) tail += RecordOf(model, n);
     ASSERT_EQ(reader.ReadRecords(kRecords - 2, 6), tail) << s.what << ", past the end";
+    // A peek shows what a read would, and leaves the buffer alone.
+    reader.buffer() = Record('#');
+    for (int64_t n = kRecords + 3; n >= 1; --n)
+      ASSERT_EQ(reader.Peek(n), RecordOf(model, n)) << s.what << ", peek at " << n;
+    ASSERT_EQ(reader.buffer(), Record('#')) << s.what;
     for (int64_t n = 1; n <= kRecords + 3; ++n) {
       reader.Read(n);
       ASSERT_EQ(reader.buffer(), RecordOf(model, n)) << s.what << ", record " << n;

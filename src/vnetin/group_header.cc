@@ -22,7 +22,7 @@ constexpr int32_t kWormAwayDays = 10;
 // Records an int16 record count can number.
 constexpr int64_t kMaxTransitRecords = std::numeric_limits<int16_t>::max();
 
-bool IsProcessed(const std::string& rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
+bool IsProcessed(std::string_view rec) { return DecodeInt16(rec, kProcessedOffset) == 1; }
 
 // The header at R was handled before: skips its group and every further
 // processed group, stopping in front of the first unprocessed header.
@@ -34,7 +34,7 @@ void SkipProcessedGroups(VnetinRun& run) {
   run.applying_group = false;
   for (int64_t n = run.R + 1; n <= run.PacketCount; ++n) {
     if (!PacketRecordIsGroupHeader(run, n)) continue;
-    if (IsProcessed(run.packet->buffer())) {
+    if (IsProcessed(run.packet->Peek(n))) {
       run.GroupHeaderRec = n;
       continue;
     }
@@ -158,8 +158,7 @@ void PassOn(VnetinRun& run) {
   bool worm = false;
   std::string worm_id;
   if (run.R + 1 <= run.PacketCount) {
-    run.packet->Read(run.R + 1);
-    const std::string& next = run.packet->buffer();
+    const std::string_view next = run.packet->Peek(run.R + 1);
     if (DecodeInt16(next, 0) == kWormTransit) {
       c.PrintLine("     A Worm is crawling through your system ...");
       worm = true;
@@ -176,7 +175,7 @@ void PassOn(VnetinRun& run) {
     }
   }
 
-  run.packet->Read(run.R);
+  // The buffer holds the header (record R): the look-ups above peeked.
   if (send_home) {
     TransitHeader h = TransitHeader::Decode(run.packet->buffer());
     h.Destination = h.Origin;
@@ -225,12 +224,12 @@ void PassOn(VnetinRun& run) {
 }  // namespace
 
 void MarkGroupProcessed(VnetinRun& run) {
-  run.packet->Read(run.GroupHeaderRec);
   // Marked already (a group passed on is marked as it is copied): the
   // record on file is what the write would store.
-  if (!IsProcessed(run.packet->buffer())) {
-    EncodeInt16(&run.packet->buffer(), kProcessedOffset, 1);
-    run.packet->WriteField(run.GroupHeaderRec, kProcessedOffset, 2);
+  if (!IsProcessed(run.packet->Peek(run.GroupHeaderRec))) {
+    std::string mark(2, '\0');
+    EncodeInt16(&mark, 0, 1);
+    run.packet->WriteFieldBytes(run.GroupHeaderRec, kProcessedOffset, mark);
   }
   // The group and its mark are written: the batch may take effect here.
   run.fs.Checkpoint();
@@ -243,7 +242,7 @@ void HandleGroupHeader(VnetinRun& run) {
   else
     MarkGroupProcessed(run);
 
-  run.packet->Read(run.R);
+  // The buffer holds the header the walk read: the mark above left it.
   if (IsProcessed(run.packet->buffer())) {
     SkipProcessedGroups(run);
     return;

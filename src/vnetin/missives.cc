@@ -34,13 +34,14 @@ bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_use
 
 // The text lines after the missive record at R. A record of another type
 // ends the missive: it is reported and left for the dispatch, so that one
-// malformed group cannot stop every later run at the same record.
+// malformed group cannot stop every later run at the same record. The
+// records are peeked at: the buffer is left alone.
 std::vector<std::string> ReadLines(VnetinRun& run) {
   std::vector<std::string> lines;
   lines.reserve(8);  // most missives are a few lines: one allocation
   while (run.R + 1 <= run.PacketCount) {
-    run.packet->Read(run.R + 1);
-    const int16_t type = DecodeInt16(run.packet->buffer(), 0);
+    const std::string_view record = run.packet->Peek(run.R + 1);
+    const int16_t type = DecodeInt16(record, 0);
     if (IsInboundGroupHeaderType(type)) break;
     if (type != kMissiveLineType) {
       const std::string first =
@@ -56,7 +57,7 @@ std::vector<std::string> ReadLines(VnetinRun& run) {
       break;
     }
     ++run.R;
-    lines.push_back(MissiveLine::Decode(run.packet->buffer()).Line);
+    lines.push_back(MissiveLine::Decode(record).Line);
   }
   return lines;
 }

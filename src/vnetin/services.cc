@@ -184,8 +184,7 @@ std::string NowDateText(VnetinRun& run) { return DateText(run.clock.Now()); }
 int16_t NowClockValue(VnetinRun& run) { return ClockValue(run.clock.Now()); }
 
 bool PacketRecordIsGroupHeader(VnetinRun& run, int64_t n) {
-  run.packet->Read(n);
-  return IsGroupHeader(DecodeInt16(run.packet->buffer(), 0), GroupHeaderRule::kInbound);
+  return IsGroupHeader(DecodeInt16(run.packet->Peek(n), 0), GroupHeaderRule::kInbound);
 }
 
 void SkipToGroupEnd(VnetinRun& run) {

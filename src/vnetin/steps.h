@@ -49,7 +49,8 @@ void ForgetFailedGroup(VnetinRun& run);
 
 // group_header.cc. Record run.R is a group header.
 void HandleGroupHeader(VnetinRun& run);
-// Marks the group whose header is GroupHeaderRec as processed.
+// Marks the group whose header is GroupHeaderRec as processed; the buffer
+// is left alone.
 void MarkGroupProcessed(VnetinRun& run);
 
 // dispatch.cc. Prints the name of record run.R (in the buffer) and hands
@@ -169,7 +170,8 @@ void AppendGroupHeader(VnetinRun& run, TransitHeader header);
 std::string NowTimeText(VnetinRun& run);
 std::string NowDateText(VnetinRun& run);
 int16_t NowClockValue(VnetinRun& run);
-// Whether the record at `n` of the packet is a group header (reads it).
+// Whether the record at `n` of the packet is a group header (the buffer
+// is left alone).
 bool PacketRecordIsGroupHeader(VnetinRun& run, int64_t n);
 // Advances run.R while the next record exists and is not a group header.
 void SkipToGroupEnd(VnetinRun& run);
