@@ -37,6 +37,18 @@ void Split(std::string_view s, std::string_view* name, std::string_view* ext,
 }  // namespace
 
 bool FileSystem::IsDirectory(const std::string&) { return false; }
+
+FileSystem::PathProbe FileSystem::Probe(const std::string& path) {
+  PathProbe p;
+  p.path = Resolve(path);
+  p.file = Exists(p.path);
+  p.directory = !p.file && IsDirectory(p.path);
+  if (!p.file && !p.directory) {
+    const size_t slash = p.path.find_last_of('/');
+    p.in_directory = slash == std::string::npos || IsDirectory(p.path.substr(0, slash + 1));
+  }
+  return p;
+}
 void FileSystem::SyncDirectory(const std::string&) {}
 
 void FileSystem::SyncAll(const std::vector<File*>& files, const std::vector<std::string>& dirs) {

@@ -73,6 +73,17 @@ class FileSystem {
   virtual std::string Resolve(const std::string& path) = 0;
   // Whether `path` is an existing directory.
   virtual bool IsDirectory(const std::string& path);
+  // What `path` names, in one look-up where the file system can: the path
+  // Resolve gives, and what Exists and IsDirectory would say of it and,
+  // when neither holds, of the directory a file of that name would be
+  // made in.
+  struct PathProbe {
+    std::string path;
+    bool file = false;       // a file is there
+    bool directory = false;  // a directory is there
+    bool in_directory = false;  // neither, and its directory is there (or the path has none)
+  };
+  virtual PathProbe Probe(const std::string& path);
   // Forces a directory's entries (files created, renamed, removed) to the
   // disk.
   virtual void SyncDirectory(const std::string& path);

@@ -121,14 +121,15 @@ TEST_F(PosixFileSystemTest, LookUpsAnswerForWhatThePathNames) {
     const char* on_disk;  // as Resolve answers
     int64_t length;       // -1: no file
     bool directory;
+    bool in_directory = false;  // neither, in a directory that is there
   } cases[] = {
       {"Data/VUsr.Dat", "Data/VUsr.Dat", 3, false},
       {"Data/vusr.dat", "Data/VUsr.Dat", 3, false},
       {"DATA/VUSR.DAT", "Data/VUsr.Dat", 3, false},
       {"Data//vusr.dat", "Data/VUsr.Dat", 3, false},
       {"data\\vusr.dat", "Data/VUsr.Dat", 3, false},
-      {"Data/none.dat", "Data/none.dat", -1, false},
-      {"DATA/none.dat", "Data/none.dat", -1, false},
+      {"Data/none.dat", "Data/none.dat", -1, false, true},
+      {"DATA/none.dat", "Data/none.dat", -1, false, true},
       {"Nodir/none.dat", "Nodir/none.dat", -1, false},
       {"Data/VUsr.Dat/x", "Data/VUsr.Dat/x", -1, false},
       {"Data/", "Data/", -1, true},
@@ -136,10 +137,10 @@ TEST_F(PosixFileSystemTest, LookUpsAnswerForWhatThePathNames) {
       {"Data/SUB", "Data/Sub", -1, true},
       {"Link/vusr.dat", "Link/VUsr.Dat", 3, false},
       {"link/VUsr.Dat", "Link/VUsr.Dat", 3, false},
-      {"Link/none.dat", "Link/none.dat", -1, false},
+      {"Link/none.dat", "Link/none.dat", -1, false, true},
       {"Data/ToUsr", "Data/ToUsr", 3, false},
       {"data/tousr", "Data/ToUsr", 3, false},
-      {"Data/Dangling", "Data/Dangling", -1, false},
+      {"Data/Dangling", "Data/Dangling", -1, false, true},
       {"Data/Sub/../vusr.dat", "Data/Sub/../VUsr.Dat", 3, false},
   };
   for (const Case& c : cases) {
@@ -151,6 +152,11 @@ TEST_F(PosixFileSystemTest, LookUpsAnswerForWhatThePathNames) {
     EXPECT_EQ(fs_->ModifiedTime(asked) >= 0, c.length >= 0);
     EXPECT_EQ(fs_->IsDirectory(asked), c.directory);
     EXPECT_EQ(fs_->DirectoryExists(asked), c.directory);
+    const FileSystem::PathProbe probe = fs_->Probe(asked);
+    EXPECT_EQ(probe.path, P(c.on_disk));
+    EXPECT_EQ(probe.file, c.length >= 0);
+    EXPECT_EQ(probe.directory, c.directory);
+    EXPECT_EQ(probe.in_directory, c.in_directory);
     if (c.length >= 0) {
       EXPECT_EQ(ReadWholeFile(*fs_, asked), "abc");
     }

@@ -636,11 +636,12 @@ std::shared_ptr<JournaledFileSystem::Node> JournaledFileSystem::FindNode(const s
 }
 
 std::unique_ptr<File> JournaledFileSystem::Open(const std::string& path, OpenMode mode) {
-  const std::string resolved = base_.Resolve(path);
+  const PathProbe probe = base_.Probe(path);
+  const std::string& resolved = probe.path;
   const std::string key = Key(resolved);
   std::shared_ptr<Node> node = FindNode(key);
   if (node == nullptr) {
-    if (base_.Exists(resolved)) {
+    if (probe.file) {
       node = std::make_shared<Node>();
       node->on_disk = true;
       node->base_writable = mode != OpenMode::kReadOnly;
@@ -651,10 +652,7 @@ std::unique_ptr<File> JournaledFileSystem::Open(const std::string& path, OpenMod
     } else {
       // What the file system would say of a file that cannot be opened or
       // created (missing, a directory, no such directory).
-      const std::string dir = DirectoryOf(resolved);
-      if (mode == OpenMode::kReadOnly || base_.IsDirectory(resolved) ||
-          (!dir.empty() && !base_.IsDirectory(dir)))
-        return base_.Open(resolved, mode);
+      if (mode == OpenMode::kReadOnly || !probe.in_directory) return base_.Open(resolved, mode);
       node = std::make_shared<Node>();
       node->path = resolved;
     }
@@ -677,9 +675,9 @@ void JournaledFileSystem::Release(Node& node) {
 }
 
 bool JournaledFileSystem::Exists(const std::string& path) {
-  const std::string resolved = base_.Resolve(path);
-  if (auto node = FindNode(Key(resolved))) return node->exists;
-  return base_.Exists(resolved);
+  const PathProbe probe = base_.Probe(path);
+  if (auto node = FindNode(Key(probe.path))) return node->exists;
+  return probe.file;
 }
 
 int64_t JournaledFileSystem::Length(const std::string& path) {

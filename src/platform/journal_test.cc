@@ -115,6 +115,34 @@ TEST(JournalTest, ReadsSeeTheBatchAndCommitWritesIt) {
   EXPECT_FALSE(testing::FileExists(dir / kJournalFileName));
 }
 
+// What the disk cannot open or make is refused at once, as the disk
+// refuses it; a file made in a directory spelled otherwise takes the
+// directory's spelling.
+TEST(JournalTest, WhatCannotBeOpenedIsRefusedAsOnTheDisk) {
+  TempDir dir;
+  auto posix = NewPosixFileSystem();
+  posix->MakeDirectory(dir / "Sub");
+  JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+  const struct {
+    const char* path;
+    OpenMode mode;
+  } cases[] = {
+      {"sub", OpenMode::kReadWrite},         // a directory
+      {"None/x.dat", OpenMode::kReadWrite},  // no such directory
+      {"x.dat", OpenMode::kReadOnly},        // no such file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_THROW(fs.Open(dir / c.path, c.mode), FatalError);
+    EXPECT_FALSE(fs.Exists(dir / c.path));
+  }
+  WriteWholeFile(fs, dir / "SUB/Made.dat", "m");
+  EXPECT_TRUE(fs.Exists(dir / "sub/made.dat"));
+  fs.Commit();
+  fs.Close();
+  EXPECT_EQ(ReadFileBytes(dir / "Sub/Made.dat"), "m");
+}
+
 TEST(JournalTest, RemovalsAndRenamesOfNewFilesWaitForTheCommit) {
   TempDir dir;
   WriteFileBytes(dir / "Old.dat", "old");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
@@ -62,6 +63,7 @@ int OpenDirectory(const std::string& dir) {
 
 // Enough forced writes in flight for the file system to gather them.
 constexpr size_t kSyncThreads = 16;
+constexpr size_t kStackSize = 256 * 1024;
 
 // Threads kept for the run that force files side by side: a commit then
 // starts no thread of its own. The caller works too, so that every job is
@@ -81,27 +83,41 @@ class SyncWorkers {
     // A child made by fork has none of the threads.
     if (getpid() == pid_)
       for (pthread_t t : threads_) pthread_join(t, nullptr);
+    if (stacks_ != nullptr) munmap(stacks_, kSyncThreads * kStackSize);
   }
 
   // Runs every job and returns once all are done; raises the first
   // failure.
   void RunAll(const std::vector<std::function<void()>>& jobs) {
     if (jobs.empty()) return;
-    if (jobs.size() > 1 && getpid() == pid_) {
+    if (jobs.size() > 1 && getpid() == pid_ && threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
       // Started without a heap object of their own, so that a worker that
       // frees nothing gets no arena from the allocator (a large mapping
-      // each); a small stack is enough to force a file.
-      pthread_attr_t attr;
-      pthread_attr_init(&attr);
-      pthread_attr_setstacksize(&attr, 256 * 1024);
+      // each); a small stack is enough to force a file. The stacks are
+      // ours, in one mapping freed after the last worker ended: a stack
+      // the thread library made is released page by page as its thread
+      // ends, each release interrupting every processor the others run on.
+      if (stacks_ == nullptr) {
+        void* m = mmap(nullptr, kSyncThreads * kStackSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+        if (m != MAP_FAILED) stacks_ = static_cast<char*>(m);
+      }
       threads_.reserve(kSyncThreads);
-      while (threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
+      while (stacks_ != nullptr && threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
+        // Each stack has a page below it that faults on an overflow.
+        char* stack = stacks_ + threads_.size() * kStackSize;
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        if (mprotect(stack, page, PROT_NONE) != 0) break;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstack(&attr, stack + page, kStackSize - page);
         pthread_t t;
         // Fewer helpers: the ones there, and this thread, do the rest.
-        if (pthread_create(&t, &attr, &SyncWorkers::Start, this) != 0) break;
+        const int made = pthread_create(&t, &attr, &SyncWorkers::Start, this);
+        pthread_attr_destroy(&attr);
+        if (made != 0) break;
         threads_.push_back(t);
       }
-      pthread_attr_destroy(&attr);
     }
     std::unique_lock<std::mutex> hold(mu_);
     jobs_ = &jobs;
@@ -151,6 +167,7 @@ class SyncWorkers {
   std::exception_ptr failure_;
   bool stop_ = false;
   std::vector<pthread_t> threads_;
+  char* stacks_ = nullptr;  // kSyncThreads stacks of kStackSize
   const pid_t pid_ = getpid();
 };
 
@@ -479,6 +496,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::string Resolve(const std::string& path) override { return Look(path).path; }
+
+  // A name there as spelled, or missing from a directory that is, is
+  // answered by the look-up's own status calls; the rest as one call each.
+  PathProbe Probe(const std::string& path) override {
+    const Lookup l = Look(path);
+    PathProbe p;
+    p.path = l.path;
+    if (l.state == Lookup::kMissing) {
+      p.in_directory = true;
+      return p;
+    }
+    if (l.state == Lookup::kFound) {
+      p.file = S_ISREG(l.st.st_mode);
+      p.directory = S_ISDIR(l.st.st_mode);
+      if (p.file || p.directory) return p;
+    }
+    return FileSystem::Probe(path);
+  }
 
  private:
   // A path resolved, and what the look-up learnt of what it names.
