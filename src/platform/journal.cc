@@ -452,10 +452,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-namespace {
-
 // Undoes `entries` (in the order written), newest first: every file gets
 // its old bytes and length back, files made are removed, removed and
 // renamed files come back. Every file it writes is forced; the

@@ -54,17 +54,8 @@ bool RecordFile::WindowRecord(int64_t n, std::string_view* held) {
 }
 
 void RecordFile::Read(int64_t n) {
-  std::string_view held;
-  if (!WindowRecord(n, &held)) {
-    buffer_.assign(record_length_, '\0');
-    file_->ReadAt((n - 1) * static_cast<int64_t>(record_length_), buffer_.data(), record_length_);
-    return;
-  }
-  // Bytes beyond the end of the file read as zero bytes.
-  buffer_.resize(record_length_);
-  if (!held.empty()) std::memcpy(buffer_.data(), held.data(), held.size());
-  if (held.size() < record_length_)
-    std::memset(buffer_.data() + held.size(), 0, record_length_ - held.size());
+  const std::string_view record = Peek(n);
+  buffer_.assign(record.data(), record.size());
 }
 
 std::string_view RecordFile::Peek(int64_t n) {
@@ -75,6 +66,7 @@ std::string_view RecordFile::Peek(int64_t n) {
     return peeked_;
   }
   if (held.size() == record_length_) return held;
+  // Bytes beyond the end of the file read as zero bytes.
   peeked_.assign(held);
   peeked_.resize(record_length_, '\0');
   return peeked_;
