@@ -149,16 +149,26 @@ TEST(RecordFileTest, ReadsFollowEveryChangeOfTheFile) {
   }
 }
 
-// A rollback gives the file its committed bytes back; a reader holding a
-// window of the undone bytes reads the committed ones.
-TEST(RecordFileTest, ReadsAfterARollbackSeeTheCommittedBytes) {
+// The seeded file, read through a journal.
+class JournaledRecordFileTest : public ::testing::Test {
+ protected:
+  static std::string SeedFile(const std::string& path) {
+    std::string bytes = Seed();
+    WriteFileBytes(path, bytes);
+    return bytes;
+  }
+
   TempDir dir;
   std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
   const std::string path = dir / "r.dat";
-  const std::string seed = Seed();
-  WriteFileBytes(path, seed);
-  JournaledFileSystem journal(*posix, dir / ".journal", 0);
-  RecordFile reader(journal, path, kLength);
+  const std::string seed = SeedFile(path);  // before the reader opens it
+  JournaledFileSystem journal{*posix, dir / ".journal", 0};
+  RecordFile reader{journal, path, kLength};
+};
+
+// A rollback gives the file its committed bytes back; a reader holding a
+// window of the undone bytes reads the committed ones.
+TEST_F(JournaledRecordFileTest, ReadsAfterARollbackSeeTheCommittedBytes) {
   reader.buffer() = Record('z');
   reader.Write(5);
   journal.Flush();  // the bytes reach the file, journaled
@@ -173,14 +183,7 @@ TEST(RecordFileTest, ReadsAfterARollbackSeeTheCommittedBytes) {
 
 // Writes to a file removed while open go nowhere: reads go on giving what
 // the file held.
-TEST(RecordFileTest, AWriteToARemovedFileChangesNoRead) {
-  TempDir dir;
-  std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
-  const std::string path = dir / "r.dat";
-  const std::string seed = Seed();
-  WriteFileBytes(path, seed);
-  JournaledFileSystem journal(*posix, dir / ".journal", 0);
-  RecordFile reader(journal, path, kLength);
+TEST_F(JournaledRecordFileTest, AWriteToARemovedFileChangesNoRead) {
   reader.Read(2);
   journal.Remove(path);
   reader.buffer() = Record('z');
