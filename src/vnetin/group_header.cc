@@ -83,7 +83,7 @@ void TrimLeading(std::string* text) {
 }
 
 void DecodeGroupHeader(VnetinRun& run) {
-  run.GroupHeader = TransitHeader::Decode(run.packet->buffer());
+  TransitHeader::DecodeInto(run.packet->buffer(), &run.GroupHeader);
   TrimLeading(&run.GroupHeader.Text1);
   TrimLeading(&run.GroupHeader.Text2);
 }
