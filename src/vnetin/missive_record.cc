@@ -11,6 +11,12 @@ void Grow(std::string* rec) {
 
 }  // namespace
 
+MissiveRecord MissiveRecord::Decode(std::string_view rec) {
+  MissiveRecord m;
+  DecodeInto(rec, &m);
+  return m;
+}
+
 void MissiveRecord::DecodeInto(std::string_view rec, MissiveRecord* m) {
   m->RecordType = DecodeInt16(rec, 0);
   m->CheckCopy = DecodeInt32(rec, 2);

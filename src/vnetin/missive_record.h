@@ -32,7 +32,8 @@ struct MissiveRecord {
   int16_t ReplyRealm = 0;
   std::string Sender;
 
-  // Over `m`, whose texts' room is reused.
+  static MissiveRecord Decode(std::string_view rec);
+  // The same over `m`, whose texts' room is reused.
   static void DecodeInto(std::string_view rec, MissiveRecord* m);
   void Encode(std::string* rec) const;
 };

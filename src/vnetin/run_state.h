@@ -144,6 +144,9 @@ struct VnetinRun {
   // The note of the group a failed run stopped in ("" for none).
   std::string failed_group;
   TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
+  // The records of a group being passed on, gathered in room kept for the
+  // run.
+  std::string group_records;
   int16_t OrigNodeRec = 0;
   std::string OrigRealmName;
 
