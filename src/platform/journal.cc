@@ -699,7 +699,13 @@ class JournaledFile : public File {
   // The commit forces the batch to the disk.
   void Sync() override {}
   const std::string& path() const override { return node_->path; }
-  std::optional<uint64_t> Version() override { return node_->version; }
+  std::optional<uint64_t> Version() override {
+    // Made whole before it is set: returned from a narrow flag written
+    // into memory, the answer would wait on that store at every call.
+    std::optional<uint64_t> version;
+    version.emplace(node_->version);
+    return version;
+  }
 
  private:
   JournaledFileSystem& fs_;
