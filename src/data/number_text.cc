@@ -33,11 +33,20 @@ std::string NumberText(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', '\0'); 
 
 std::string Digits(int64_t v) { return Compose(v, v < 0 ? '-' : '\0', '\0'); }
 
+char* PutDigits(int64_t v, char* end) { return Compose(v, v < 0 ? '-' : '\0', '\0', end); }
+
 void AppendDigits(std::string* out, int64_t v) {
-  char text[22];
+  char text[kDigitsRoom];
   char* end = text + sizeof text;
-  // A few characters each: one at a time beats a copy's call.
-  for (const char* p = Compose(v, v < 0 ? '-' : '\0', '\0', end); p != end; ++p) out->push_back(*p);
+  const char* begin = PutDigits(v, end);
+  out->append(begin, static_cast<size_t>(end - begin));
+}
+
+void AppendNumberAsPrinted(std::string* out, int64_t v) {
+  char text[kDigitsRoom + 2];
+  char* end = text + sizeof text;
+  const char* begin = Compose(v, v < 0 ? '-' : ' ', ' ', end);
+  out->append(begin, static_cast<size_t>(end - begin));
 }
 
 }  // namespace vardolin

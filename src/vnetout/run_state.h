@@ -120,6 +120,10 @@ struct VnetoutRun {
   // By record number (element 0 unused); see ReadIndexRecord. A deque:
   // growing it moves no record a caller holds.
   std::deque<DecodedIndexRecord> index_records;
+  // The alias records in use, of the alias file's version
+  // `used_aliases_version`; see UsedAliases.
+  std::vector<AliasRecord> used_aliases;
+  std::optional<uint64_t> used_aliases_version;
 
   // The screen line of a group being built: one buffer for the lines of
   // every group.
