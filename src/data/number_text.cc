@@ -11,10 +11,18 @@ char* Compose(int64_t v, char sign, char tail, char* end) {
       v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   char* p = end;
   if (tail != '\0') *--p = tail;
-  do {
+  // Two digits a step: screen and log lines hold many numbers.
+  while (m >= 100) {
+    const auto two = static_cast<unsigned>(m % 100);
+    m /= 100;
+    *--p = static_cast<char>('0' + two % 10);
+    *--p = static_cast<char>('0' + two / 10);
+  }
+  if (m >= 10) {
     *--p = static_cast<char>('0' + m % 10);
     m /= 10;
-  } while (m != 0);
+  }
+  *--p = static_cast<char>('0' + m);
   if (sign != '\0') *--p = sign;
   return p;
 }
