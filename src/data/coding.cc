@@ -21,6 +21,13 @@ size_t TrimmedEnd(std::string_view s) {
   return end;
 }
 
+// TrimRight(DecodeRawText(...)) without the padded copy: the blanks that
+// stand for bytes past the record are trimmed anyway.
+std::string_view TextField(std::string_view rec, size_t offset, size_t width) {
+  std::string_view text = offset < rec.size() ? rec.substr(offset, width) : std::string_view();
+  return text.substr(0, TrimmedEnd(text));
+}
+
 }  // namespace
 
 std::string DecodeRawText(std::string_view rec, size_t offset, size_t width) {
@@ -36,10 +43,11 @@ void DecodeRawTextInto(std::string* out, std::string_view rec, size_t offset, si
 }
 
 std::string DecodeText(std::string_view rec, size_t offset, size_t width) {
-  // TrimRight(DecodeRawText(...)) without the padded copy: the blanks that
-  // stand for bytes past the record are trimmed anyway.
-  std::string_view text = offset < rec.size() ? rec.substr(offset, width) : std::string_view();
-  return std::string(text.substr(0, TrimmedEnd(text)));
+  return std::string(TextField(rec, offset, width));
+}
+
+void DecodeTextInto(std::string* out, std::string_view rec, size_t offset, size_t width) {
+  out->assign(TextField(rec, offset, width));
 }
 
 void EncodeText(std::string* rec, size_t offset, size_t width,

@@ -21,6 +21,8 @@ std::string DecodeRawText(std::string_view rec, size_t offset, size_t width);
 void DecodeRawTextInto(std::string* out, std::string_view rec, size_t offset, size_t width);
 // The text field with its trailing spaces removed.
 std::string DecodeText(std::string_view rec, size_t offset, size_t width);
+// The same into `out`, whose room is reused.
+void DecodeTextInto(std::string* out, std::string_view rec, size_t offset, size_t width);
 
 // Writers grow `rec` with zero bytes when it is shorter than offset + width.
 inline void EncodeInt16(std::string* rec, size_t offset, int16_t v);

@@ -54,9 +54,14 @@ MessageText MessageText::Decode(std::string_view rec) {
 
 void MessageText::Encode(std::string* rec) const {
   if (rec->size() < kRecordSize) rec->resize(kRecordSize, '\0');
-  EncodeInt32(rec, 0, HeaderRec);
-  EncodeText(rec, 4, kLineWidth, LineText);
-  EncodeText(rec, 82, 8, Filler);
+  EncodeAt(rec, 0, HeaderRec, LineText, Filler);
+}
+
+void MessageText::EncodeAt(std::string* out, size_t at, int32_t header_rec,
+                           std::string_view line, std::string_view filler) {
+  EncodeInt32(out, at, header_rec);
+  EncodeText(out, at + 4, kLineWidth, line);
+  EncodeText(out, at + 82, 8, filler);
 }
 
 MessageBase::MessageBase(RecordFile& headers, RecordFile& texts)
@@ -70,7 +75,7 @@ void MessageBase::Recount() {
 }
 
 int32_t MessageBase::Post(const NewMessage& m) {
-  MessageHeader h;
+  MessageHeader& h = header_;
   h.FirstTextRec = CheckedAdd<int32_t>(text_count_, 1);
   h.ToUser = m.ToUser;
   h.FromName = m.FromName;
@@ -78,32 +83,25 @@ int32_t MessageBase::Post(const NewMessage& m) {
   h.FromRealm = m.FromRealm;
   h.MsgDate = m.Date;
   h.MsgTime = m.Time;
-  h.ReadFlag = 0;
   h.MsgStatus = m.MsgStatus;
   h.Word43 = m.Word43;
-  h.RedirectDate = 0;
   h.ReplyRealm = m.ReplyRealm;
-  h.Word51 = 0;
   const int32_t n = CheckedAdd<int32_t>(header_count_, 1);
   h.Encode(&headers_.buffer());
   headers_.Write(n);
   header_count_ = n;
 
-  // The lines in one write, each encoded over the buffer as the one before
-  // left it.
-  std::string lines;
-  lines.reserve(m.Lines.size() * texts_.record_length());
+  // The lines in one write, each record made in place; the text file's
+  // buffer is left holding the last, as writing them one by one would.
+  constexpr size_t kSize = MessageText::kRecordSize;
+  lines_.resize(m.Lines.size() * kSize);
   int32_t at = text_count_;
-  MessageText& t = line_;
-  t.HeaderRec = n;
-  for (const std::string& line : m.Lines) {
-    t.LineText = line;
+  for (size_t i = 0; i < m.Lines.size(); ++i) {
     at = CheckedAdd<int32_t>(at, 1);
-    t.Encode(&texts_.buffer());
-    texts_.buffer().resize(texts_.record_length(), '\0');
-    lines += texts_.buffer();
+    MessageText::EncodeAt(&lines_, i * kSize, n, m.Lines[i], "");
   }
-  texts_.WriteRecords(text_count_ + 1, lines);
+  texts_.WriteRecords(text_count_ + 1, lines_);
+  if (!m.Lines.empty()) texts_.buffer().assign(lines_, lines_.size() - kSize, kSize);
   text_count_ = at;
   return n;
 }

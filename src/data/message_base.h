@@ -67,6 +67,10 @@ struct MessageText {
 
   static MessageText Decode(std::string_view rec);
   void Encode(std::string* rec) const;
+  // The fields as Encode stores them, into the record at `at` of `out`
+  // (which holds it).
+  static void EncodeAt(std::string* out, size_t at, int32_t header_rec, std::string_view line,
+                       std::string_view filler);
 };
 
 // What a writer gives for a new message. The defaults are those of every
@@ -114,8 +118,10 @@ class MessageBase {
  private:
   RecordFile& headers_;
   RecordFile& texts_;
-  // The line being posted: its text's room is reused from line to line.
-  MessageText line_;
+  // The header and the lines being posted: their room is reused from
+  // message to message.
+  MessageHeader header_;
+  std::string lines_;
   int32_t header_count_ = 0;
   int32_t text_count_ = 0;
 };

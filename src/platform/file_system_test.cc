@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 #include <utility>
@@ -267,6 +270,59 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowEveryChangeOfADirectory) {
       EXPECT_EQ(fs_->Resolve(d + "/" + asked), NewPosixFileSystem()->Resolve(d + "/" + asked)) << asked;
     }
   }
+}
+
+// Changes by this process and by others, one right after another, with
+// names of several spellings and a directory reached by two paths: every
+// answer is what a fresh reading gives.
+TEST_F(PosixFileSystemTest, RememberedListingsFollowARunOfChangesByAnyone) {
+  const std::string d = P("run");
+  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+  const char* names[] = {"a.txt", "A.TXT", "A.txt", "b.dat", "B.DAT", "c", "sub"};
+  const std::string ways[] = {d + "/", d + "/./"};
+  std::mt19937 random(16);
+  auto any = [&] { return std::string(names[random() % std::size(names)]); };
+  for (int step = 0; step < 400; ++step) {
+    const std::string x = d + "/" + any(), y = d + "/" + any();
+    const unsigned op = random() % 8;
+    switch (op) {
+      case 0: if (!fs_->IsDirectory(x)) fs_->Open(x, OpenMode::kReadWrite); break;
+      case 1: if (fs_->Exists(x)) fs_->Remove(x); break;
+      case 2: if (fs_->Exists(x) && !fs_->IsDirectory(y)) fs_->Rename(x, y); break;
+      case 3: if (!std::filesystem::is_directory(x)) WriteFileBytes(x, ""); break;
+      case 4: unlink(x.c_str()); break;
+      case 5: std::rename(x.c_str(), y.c_str()); break;
+      case 6: mkdir(x.c_str(), 0755); break;
+      case 7: rmdir(x.c_str()); break;
+    }
+    auto fresh = NewPosixFileSystem();
+    for (const std::string& way : ways)
+      for (const char* name : names) {
+        const std::string path = way + name;
+        ASSERT_EQ(fs_->Resolve(path), fresh->Resolve(path)) << "step " << step << " op " << op;
+        ASSERT_EQ(fs_->Exists(path), fresh->Exists(path)) << path << " step " << step;
+      }
+  }
+}
+
+// A child made by fork shares the kernel's queue of reports of changes
+// with its parent: what the child takes of it must not leave the parent's
+// listings behind.
+TEST_F(PosixFileSystemTest, RememberedListingsFollowChangesAcrossAFork) {
+  WriteFileBytes(P("first.dat"), "");
+  EXPECT_EQ(fs_->Resolve(P("SECOND.DAT")), P("SECOND.DAT"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WriteFileBytes(P("second.dat"), "");
+    _exit(fs_->Resolve(P("SECOND.DAT")) == P("second.dat") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(fs_->Resolve(P("SECOND.DAT")), P("second.dat"));
+  WriteFileBytes(P("third.dat"), "");
+  EXPECT_EQ(fs_->Resolve(P("THIRD.DAT")), P("third.dat"));
 }
 
 TEST_F(PosixFileSystemTest, FailuresAreFatalErrors) {

@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <random>
 #include <utility>
@@ -545,6 +547,93 @@ bool RecoverJournal(FileSystem& fs, const std::string& journal_path) {
   return true;
 }
 
+namespace {
+
+// The map nodes of one file's held changes, in blocks: a record written
+// costs no trip to the allocator, and dropping the changes (a flush, a
+// removal) frees a few blocks rather than every node.
+class ChangePool {
+ public:
+  ChangePool() = default;
+  ChangePool(const ChangePool&) = delete;
+  ChangePool& operator=(const ChangePool&) = delete;
+
+  void* Get(size_t size) {
+    if (size != slot_) {
+      if (slot_ != 0) return ::operator new(size);  // cannot be: one node type
+      slot_ = size;
+    }
+    if (free_ != nullptr) {
+      Free* f = free_;
+      free_ = f->next;
+      return f;
+    }
+    if (left_ == 0) {
+      // 32 nodes first, then twice as many a block up to kMaxSlots.
+      const size_t slots = kFirstSlots << std::min(blocks_.size(), kDoublings);
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(slots * slot_));
+      next_ = blocks_.back().get();
+      left_ = slots;
+    }
+    --left_;
+    return std::exchange(next_, next_ + slot_);
+  }
+  void Put(void* p, size_t size) {
+    if (size != slot_) return ::operator delete(p);
+    free_ = new (p) Free{free_};
+  }
+  // Once no node is held: back to no blocks at all.
+  void Reset() {
+    blocks_.clear();
+    free_ = nullptr;
+    next_ = nullptr;
+    left_ = 0;
+  }
+
+ private:
+  static constexpr size_t kFirstSlots = 32;
+  static constexpr size_t kDoublings = 5;
+  struct Free {
+    Free* next;
+  };
+  size_t slot_ = 0;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  Free* free_ = nullptr;
+  std::byte* next_ = nullptr;
+  size_t left_ = 0;
+};
+
+template <typename T>
+struct PoolAllocator {
+  using value_type = T;
+  explicit PoolAllocator(ChangePool* pool) : pool(pool) {}
+  template <typename U>
+  PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}  // NOLINT: rebinding
+  T* allocate(size_t n) {
+    return static_cast<T*>(n == 1 ? pool->Get(sizeof(T)) : ::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n == 1)
+      pool->Put(p, sizeof(T));
+    else
+      ::operator delete(p);
+  }
+  template <typename U>
+  bool operator==(const PoolAllocator<U>& other) const {
+    return pool == other.pool;
+  }
+  ChangePool* pool;
+};
+
+using HeldChanges = std::map<int64_t, std::string, std::less<int64_t>,
+                             PoolAllocator<std::pair<const int64_t, std::string>>>;
+
+int64_t EndOf(const HeldChanges::value_type& change) {
+  return change.first + static_cast<int64_t>(change.second.size());
+}
+
+}  // namespace
+
 // One file as this batch sees it. The bytes on the disk hold below
 // min(disk_size, floor); above that only `pending` holds bytes (the rest
 // reads as zero bytes) up to `size`.
@@ -558,7 +647,8 @@ struct JournaledFileSystem::Node {
   int64_t size = 0;
   int64_t disk_size = 0;
   int64_t floor = kNoFloor;
-  std::map<int64_t, std::string> pending;  // disjoint, by offset
+  ChangePool pool;  // before `pending`, which it outlives
+  HeldChanges pending{HeldChanges::allocator_type(&pool)};  // disjoint, by offset
   // Journaled in this batch, with its prior length.
   bool in_batch = false;
   int64_t prior_size = -1;
@@ -571,6 +661,12 @@ struct JournaledFileSystem::Node {
   bool replaces = false;
   std::string work;    // where a replacing node is written, then renamed
   std::string backup;  // where the file it replaces goes
+
+  void DropChanges() {
+    pending.clear();
+    pool.Reset();
+    floor = kNoFloor;
+  }
 
   bool dirty() const {
     return !pending.empty() || floor != kNoFloor || (exists && !on_disk) ||
@@ -699,25 +795,32 @@ size_t JournaledFileSystem::Read(Node& node, int64_t offset, char* buf, size_t n
   if (offset < 0 || offset >= node.size || n == 0) return 0;
   const int64_t end = std::min(node.size, offset + static_cast<int64_t>(n));
   const size_t count = static_cast<size_t>(end - offset);
-  const int64_t valid = node.on_disk ? std::min(node.disk_size, node.floor) : 0;
-  size_t from_disk = 0;
-  if (offset < valid) {
-    const size_t want = static_cast<size_t>(std::min(end, valid) - offset);
-    from_disk = node.base->ReadAt(offset, buf, want);
+  auto& pending = node.pending;
+  // The first change that may overlap the range. A file walked while the
+  // walk marks what it has read: the changes lie behind the reads, found
+  // without a search.
+  auto from = pending.end();
+  if (!pending.empty() && EndOf(*std::prev(pending.end())) > offset &&
+      pending.begin()->first < end) {
+    from = pending.upper_bound(offset);
+    if (from != pending.begin()) --from;
   }
-  if (from_disk < count) std::memset(buf + from_disk, 0, count - from_disk);
-  if (node.pending.empty()) return count;
-  // A file walked while the walk marks what it has read: the changes lie
-  // behind the reads, found without a search.
-  const auto& [last_at, last_bytes] = *node.pending.rbegin();
-  if (last_at + static_cast<int64_t>(last_bytes.size()) <= offset ||
-      node.pending.begin()->first >= end)
-    return count;
-  auto it = node.pending.upper_bound(offset);
-  if (it != node.pending.begin()) --it;
-  for (; it != node.pending.end() && it->first < end; ++it) {
+  // A record read back as it was written: the disk is not read.
+  int64_t held = offset;
+  for (auto it = from; it != pending.end() && it->first <= held && held < end; ++it)
+    held = std::max(held, EndOf(*it));
+  if (held < end) {
+    const int64_t valid = node.on_disk ? std::min(node.disk_size, node.floor) : 0;
+    size_t from_disk = 0;
+    if (offset < valid) {
+      const size_t want = static_cast<size_t>(std::min(end, valid) - offset);
+      from_disk = node.base->ReadAt(offset, buf, want);
+    }
+    if (from_disk < count) std::memset(buf + from_disk, 0, count - from_disk);
+  }
+  for (auto it = from; it != pending.end() && it->first < end; ++it) {
     const int64_t s = std::max(it->first, offset);
-    const int64_t e = std::min(it->first + static_cast<int64_t>(it->second.size()), end);
+    const int64_t e = std::min(EndOf(*it), end);
     if (s < e)
       std::memcpy(buf + (s - offset), it->second.data() + (s - it->first),
                   static_cast<size_t>(e - s));
@@ -733,15 +836,22 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
   // The first change that overlaps or touches [offset, end), else the one
   // after it. A file walked or appended to writes past its last change:
   // found without a search.
-  auto first = !pending.empty() && pending.rbegin()->first <= offset
-                   ? pending.end()
-                   : pending.upper_bound(offset);
-  if (first != pending.begin()) {
-    auto prev = std::prev(first);
-    if (prev->first + static_cast<int64_t>(prev->second.size()) >= offset) first = prev;
+  auto first = pending.end();
+  bool last = false;  // `first` is the last change
+  if (!pending.empty()) {
+    const auto back = std::prev(pending.end());
+    if (back->first <= offset) {
+      if (EndOf(*back) >= offset) {
+        first = back;
+        last = true;
+      }
+    } else {
+      first = pending.upper_bound(offset);
+      if (first != pending.begin() && EndOf(*std::prev(first)) >= offset) --first;
+    }
   }
   if (first != pending.end() && first->first <= offset &&
-      (std::next(first) == pending.end() || std::next(first)->first > end)) {
+      (last || std::next(first) == pending.end() || std::next(first)->first > end)) {
     // Inside one extent or running on past its end, up to no other: in
     // place (a record rewritten, one appended).
     std::string& bytes = first->second;
@@ -935,8 +1045,7 @@ void JournaledFileSystem::ApplyNode(Node& node) {
     node.base->Truncate(node.size);
     node.disk_size = node.size;
   }
-  node.pending.clear();
-  node.floor = kNoFloor;
+  node.DropChanges();
   if (replacing) {
     base_.Rename(node.path, node.backup);
     backups_.push_back(node.backup);
@@ -1020,8 +1129,7 @@ std::string JournaledFileSystem::BackupName(const std::string& resolved) {
 
 void JournaledFileSystem::Forget(const std::shared_ptr<Node>& node) {
   pending_bytes_ += 1;
-  node->pending.clear();
-  node->floor = kNoFloor;
+  node->DropChanges();
   node->orphan = true;
   node->exists = false;
   auto it = nodes_.find(node->key);
@@ -1242,10 +1350,7 @@ void JournaledFileSystem::Close() {
 }
 
 void JournaledFileSystem::Rollback() {
-  for (const auto& [key, node] : nodes_) {
-    node->pending.clear();
-    node->floor = kNoFloor;
-  }
+  for (const auto& [key, node] : nodes_) node->DropChanges();
   std::exception_ptr failed;
   if (force_failed_ || journal_ == nullptr) {
     // What a failed force kept is not known: every batch since the last

@@ -315,6 +315,68 @@ TEST(JournalTest, RollbackBringsBackTheLastCommit) {
   EXPECT_FALSE(fs.Exists(dir / "Made.dat"));
 }
 
+// Writes, cuts and reads in every order, over a file of the disk and one
+// made in the run: what a handle reads is what a plain file would hold,
+// and so is the disk after each commit; a rollback brings back the
+// commit before. Writes far apart, side by side, across several held
+// changes and past pieces of a long append.
+TEST(JournalTest, HeldChangesReadAsAPlainFileWould) {
+  TempDir dir;
+  std::string seeded(9000, '\0');
+  for (size_t i = 0; i < seeded.size(); ++i) seeded[i] = static_cast<char>('A' + i % 26);
+  WriteFileBytes(dir / "Old.dat", seeded);
+  auto posix = NewPosixFileSystem();
+  JournaledFileSystem fs(*posix, dir / kJournalFileName, 0);
+  struct Model {
+    std::string name, now, committed;
+    std::unique_ptr<File> file;
+  } models[] = {{"Old.dat", seeded, seeded, nullptr}, {"New.dat", "", "", nullptr}};
+  for (Model& m : models) m.file = fs.Open(dir / m.name, OpenMode::kReadWrite);
+  std::mt19937 random(1997);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  bool committed = false;  // till then the new file is not on the disk
+  for (int step = 0; step < 3000; ++step) {
+    Model& m = models[below(2)];
+    const size_t size = m.now.size();
+    const size_t op = below(100);
+    if (op < 55) {
+      // Mostly records of a grid, 0 to 2 bytes apart; others anywhere;
+      // now and then one longer than a piece.
+      size_t length = 14 + below(3), at = below(size / 16 + 10) * 16;
+      if (below(2) == 0) {
+        length = below(10) == 0 ? 1 + below(70000) : 1 + below(300);
+        at = below(10) == 0 ? size : below(size + 200);
+      }
+      const std::string bytes(length, static_cast<char>('a' + step % 26));
+      m.file->WriteAt(static_cast<int64_t>(at), bytes);
+      if (m.now.size() < at + length) m.now.resize(at + length, '\0');
+      m.now.replace(at, length, bytes);
+    } else if (op < 60) {
+      const size_t to = below(size + 100);
+      m.file->Truncate(static_cast<int64_t>(to));
+      m.now.resize(to, '\0');
+    } else if (op < 95) {
+      const size_t at = below(size + 10);
+      const size_t length = 1 + below(below(4) == 0 ? 80000 : 400);
+      std::string got(length, '?');
+      got.resize(m.file->ReadAt(static_cast<int64_t>(at), got.data(), length));
+      ASSERT_EQ(got, at < size ? m.now.substr(at, length) : "") << "step " << step << " " << m.name;
+    } else if (op < 99 || !committed) {
+      fs.Commit();
+      committed = true;
+      for (Model& each : models) {
+        ASSERT_EQ(ReadFileBytes(dir / each.name), each.now) << "step " << step << " " << each.name;
+        each.committed = each.now;
+      }
+    } else {
+      fs.Rollback();
+      for (Model& each : models) each.now = each.committed;
+    }
+    ASSERT_EQ(m.file->Size(), static_cast<int64_t>(m.now.size())) << "step " << step;
+  }
+  for (Model& m : models) EXPECT_EQ(ReadWholeFile(fs, dir / m.name), m.now) << m.name;
+}
+
 // A kill at every file operation of a batch, a torn write at every write,
 // and an error at every operation: what the next start finds after its
 // playback is the batch whole or not at all.

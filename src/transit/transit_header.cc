@@ -24,20 +24,24 @@ TransitHeader FileHeader(const NodeAddress& local, std::string_view net_id,
 
 TransitHeader TransitHeader::Decode(std::string_view rec) {
   TransitHeader h;
-  h.RecordType = DecodeInt16(rec, 0);
-  h.Checksum = DecodeInt32(rec, 2);
-  h.Origin = DecodeAddress(rec, kHeaderOriginOffset);
-  h.Destination = DecodeAddress(rec, 12);
-  h.Redirect = DecodeAddress(rec, 18);
-  h.HeaderKind = DecodeInt16(rec, 24);
-  h.Text1 = DecodeText(rec, 26, 20);
-  h.Text2 = DecodeText(rec, 46, 20);
-  h.SenderGender = DecodeChar(rec, 66);
-  h.Date = DecodeInt32(rec, 67);
-  h.Time = DecodeInt16(rec, 71);
-  h.Processed = DecodeInt16(rec, kHeaderProcessedOffset);
-  h.NetId = DecodeRawText(rec, 75, 2);
+  DecodeInto(rec, &h);
   return h;
+}
+
+void TransitHeader::DecodeInto(std::string_view rec, TransitHeader* h) {
+  h->RecordType = DecodeInt16(rec, 0);
+  h->Checksum = DecodeInt32(rec, 2);
+  h->Origin = DecodeAddress(rec, kHeaderOriginOffset);
+  h->Destination = DecodeAddress(rec, 12);
+  h->Redirect = DecodeAddress(rec, 18);
+  h->HeaderKind = DecodeInt16(rec, 24);
+  DecodeTextInto(&h->Text1, rec, 26, 20);
+  DecodeTextInto(&h->Text2, rec, 46, 20);
+  h->SenderGender = DecodeChar(rec, 66);
+  h->Date = DecodeInt32(rec, 67);
+  h->Time = DecodeInt16(rec, 71);
+  h->Processed = DecodeInt16(rec, kHeaderProcessedOffset);
+  DecodeRawTextInto(&h->NetId, rec, 75, 2);
 }
 
 void TransitHeader::Encode(std::string* rec) const {

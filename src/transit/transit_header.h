@@ -68,6 +68,8 @@ struct TransitHeader {
   std::string NetId = "  ";
 
   static TransitHeader Decode(std::string_view rec);
+  // The same over `h`, whose texts' room is reused.
+  static void DecodeInto(std::string_view rec, TransitHeader* h);
   // Writes every field into `rec` (the record buffer); bytes 77..83 keep
   // their value. A shorter buffer is first grown with zero bytes.
   void Encode(std::string* rec) const;

@@ -83,7 +83,7 @@ void TrimLeading(std::string* text) {
 }
 
 void DecodeGroupHeader(VnetinRun& run) {
-  run.GroupHeader = TransitHeader::Decode(run.packet->buffer());
+  TransitHeader::DecodeInto(run.packet->buffer(), &run.GroupHeader);
   TrimLeading(&run.GroupHeader.Text1);
   TrimLeading(&run.GroupHeader.Text2);
 }
@@ -187,10 +187,9 @@ void PassOn(VnetinRun& run) {
     h.Encode(&run.packet->buffer());
     run.packet->Write(run.R);
   }
-  // The group goes to the transit file in one write; most groups are a
-  // few records, gathered without a second allocation.
-  std::string records;
-  records.reserve(8 * run.packet->record_length());
+  // The group goes to the transit file in one write, gathered in room kept
+  // for the run.
+  std::string& records = run.group_records;
   records = run.packet->buffer();
   // Under the header type the writers use: the local transit file's
   // readers take no other for a group header, and one at the file's start
@@ -208,7 +207,10 @@ void PassOn(VnetinRun& run) {
     EncodeInt16(&records, kHeaderKindOffset, kKindOrdinary);
   if (last > run.R) {
     const size_t at = records.size();
-    records += run.packet->ReadRecords(run.R + 1, last - run.R);
+    for (int64_t n = run.R + 1; n <= last; ++n) records += run.packet->Peek(n);
+    // The buffer is left holding the group's last record, as reading the
+    // records would leave it.
+    run.packet->buffer().assign(records, records.size() - run.packet->record_length());
     if (send_home)
       for (size_t p = at; p < records.size(); p += run.packet->record_length())
         EncodeInt16(&records, p, kWormResponse);

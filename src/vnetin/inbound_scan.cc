@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,17 +158,42 @@ bool ValidPacketLeft(VnetinRun& run, const std::vector<std::string>& names,
   return false;
 }
 
-// The record counter's text: the number right-aligned in five places,
-// made in `buffer` without an allocation per record.
-using CounterBuffer = std::array<char, 25>;
-std::string_view CounterText(int64_t n, CounterBuffer* buffer) {
-  char* const digits = buffer->data() + 5;
-  const auto [end, error] = std::to_chars(digits, buffer->data() + buffer->size(), n);
-  (void)error;  // twenty places hold every int64
-  const auto length = static_cast<size_t>(end - digits);
+// The start of a record's line: "   (", the record number right-aligned in
+// five places, ")    Processing inbound : ", made in `buffer` without an
+// allocation per record. `*digits` is the number's share of it.
+using RecordLineBuffer = std::array<char, 64>;
+constexpr std::string_view kRecordLineOpen = "   (";
+constexpr std::string_view kRecordLineClose = ")    Processing inbound : ";
+std::string_view RecordLineStart(int64_t n, RecordLineBuffer* buffer, size_t* digits) {
+  char* const begin = buffer->data();
+  char* const number = begin + kRecordLineOpen.size() + 5;
+  // Twenty places hold every int64, and the close follows within the buffer.
+  const auto [end, error] = std::to_chars(number, number + 20, n);
+  (void)error;
+  const auto length = static_cast<size_t>(end - number);
   const size_t pad = length < 5 ? 5 - length : 0;
-  std::fill(digits - pad, digits, ' ');
-  return {digits - pad, length + pad};
+  char* const start = number - pad - kRecordLineOpen.size();
+  std::memcpy(start, kRecordLineOpen.data(), kRecordLineOpen.size());
+  std::fill(number - pad, number, ' ');
+  std::memcpy(end, kRecordLineClose.data(), kRecordLineClose.size());
+  *digits = pad + length;
+  return {start, static_cast<size_t>(end - start) + kRecordLineClose.size()};
+}
+
+// The start of record R's line, in the colours of its pieces where they
+// show, else in one piece.
+void ShowRecordLineStart(VnetinRun& run, RecordLineBuffer* buffer) {
+  size_t digits = 0;
+  const std::string_view line = RecordLineStart(run.R, buffer, &digits);
+  if (!run.screen.ShowsColors()) {
+    run.screen.Print(line);
+    return;
+  }
+  const size_t open = kRecordLineOpen.size();
+  run.screen.Print({{kWhite, line.substr(0, open)},
+                    {kGrey, line.substr(open, digits)},
+                    {kWhite, line.substr(open + digits, 2)},
+                    {kGrey, line.substr(open + digits + 2)}});
 }
 
 // Whether the packet has been walked to its end (and may be deleted).
@@ -195,12 +221,9 @@ bool WalkPacket(VnetinRun& run, const std::string& full, bool last_of_pass) {
   run.applying_group = false;
   run.packet_kept = false;
   run.GroupHeaderRec = 0;
-  CounterBuffer counter;
+  RecordLineBuffer line;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
-    run.screen.Print({{kWhite, "   ("},
-                      {kGrey, CounterText(run.R, &counter)},
-                      {kWhite, ") "},
-                      {kGrey, "   Processing inbound : "}});
+    ShowRecordLineStart(run, &line);
     run.packet->Read(run.R);
     Dispatch(run);
   }

@@ -13,17 +13,21 @@ void Grow(std::string* rec) {
 
 MissiveRecord MissiveRecord::Decode(std::string_view rec) {
   MissiveRecord m;
-  m.RecordType = DecodeInt16(rec, 0);
-  m.CheckCopy = DecodeInt32(rec, 2);
-  m.Recipient = DecodeText(rec, 6, 20);
-  m.Date = DecodeInt32(rec, 26);
-  m.Time = DecodeInt16(rec, 30);
-  m.AgentPassword = DecodeText(rec, 32, 10);
-  m.MsgStatus = DecodeInt16(rec, 42);
-  m.Word43 = DecodeInt16(rec, 44);
-  m.ReplyRealm = DecodeInt16(rec, 46);
-  m.Sender = DecodeText(rec, 48, 20);
+  DecodeInto(rec, &m);
   return m;
+}
+
+void MissiveRecord::DecodeInto(std::string_view rec, MissiveRecord* m) {
+  m->RecordType = DecodeInt16(rec, 0);
+  m->CheckCopy = DecodeInt32(rec, 2);
+  DecodeTextInto(&m->Recipient, rec, 6, 20);
+  m->Date = DecodeInt32(rec, 26);
+  m->Time = DecodeInt16(rec, 30);
+  DecodeTextInto(&m->AgentPassword, rec, 32, 10);
+  m->MsgStatus = DecodeInt16(rec, 42);
+  m->Word43 = DecodeInt16(rec, 44);
+  m->ReplyRealm = DecodeInt16(rec, 46);
+  DecodeTextInto(&m->Sender, rec, 48, 20);
 }
 
 void MissiveRecord::Encode(std::string* rec) const {

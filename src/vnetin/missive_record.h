@@ -33,6 +33,8 @@ struct MissiveRecord {
   std::string Sender;
 
   static MissiveRecord Decode(std::string_view rec);
+  // The same over `m`, whose texts' room is reused.
+  static void DecodeInto(std::string_view rec, MissiveRecord* m);
   void Encode(std::string* rec) const;
 };
 

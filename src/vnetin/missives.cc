@@ -1,6 +1,8 @@
 // Missives: delivered into the local message base, or posted onwards by
 // the sending player's agent here.
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "data/coding.h"
@@ -16,7 +18,7 @@ namespace {
 // The user the missive is for: 0 for every local player, -1 for every
 // player of every realm, else the last user whose handle matches, as
 // stored or without its colour codes; nothing when none does.
-bool FindRecipient(VnetinRun& run, const std::string& recipient, int16_t* to_user) {
+bool FindRecipient(VnetinRun& run, std::string_view recipient, int16_t* to_user) {
   if (recipient.starts_with("All Realm Players")) {
     *to_user = kToEveryLocalPlayer;
     return true;
@@ -66,12 +68,13 @@ void ReadLines(VnetinRun& run, std::vector<std::string>* lines) {
   }
 }
 
-void Deliver(VnetinRun& run, const MissiveRecord& m, const std::string& recipient,
+void Deliver(VnetinRun& run, const MissiveRecord& m, std::string_view recipient,
              bool redirected) {
   run.CurrentModule = "DeliverMissive";
   int16_t to_user = 0;
   if (!FindRecipient(run, recipient, &to_user)) {
-    const std::string line = "Incoming missive for " + recipient + " not delivered - User not Found.";
+    const std::string line = "Incoming missive for " + std::string(recipient) +
+                             " not delivered - User not Found.";
     run.console.PrintLine(line);
     Log(run, line);
     SkipToGroupEnd(run);
@@ -106,7 +109,7 @@ void Deliver(VnetinRun& run, const MissiveRecord& m, const std::string& recipien
 
 // The agent posts the missive onwards in its own name: a new group for
 // the group's destination, the missive, and its lines copied unchanged.
-void PostOnwards(VnetinRun& run, const MissiveRecord& m, const std::string& recipient) {
+void PostOnwards(VnetinRun& run, const MissiveRecord& m, std::string_view recipient) {
   run.CurrentModule = "PostOnwards";
   const UserRecord& agent = run.User;
   TransitHeader header;
@@ -148,8 +151,11 @@ void IncomingMissive(VnetinRun& run) {
   // The buffer holds the missive (record R).
   for (;;) {
     run.CurrentModule = "IncomingMissive";
-    const MissiveRecord m = MissiveRecord::Decode(run.packet->buffer());
-    const std::string recipient = Trim(m.Recipient);
+    MissiveRecord& m = run.missive;
+    MissiveRecord::DecodeInto(run.packet->buffer(), &m);
+    // Decoded without its trailing blanks: a view of it without the leading.
+    std::string_view recipient = m.Recipient;
+    recipient.remove_prefix(std::min(recipient.find_first_not_of(' '), recipient.size()));
     if (!redirected) {
       Deliver(run, m, recipient, false);
       return;

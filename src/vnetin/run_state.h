@@ -22,6 +22,7 @@
 #include "platform/random.h"
 #include "platform/record_file.h"
 #include "transit/transit_header.h"
+#include "vnetin/missive_record.h"
 #include "vnetin/safe_console.h"
 
 namespace vardolin::vnetin {
@@ -90,6 +91,8 @@ struct VnetinRun {
   // the next missive's lines reuse their room.
   std::vector<std::string> missive_lines;
   std::vector<std::string> spare_lines;
+  // The missive record being handled, its texts' room reused.
+  MissiveRecord missive;
 
   int16_t UserCount = 0;
   // user_ids[n - 1] is user record n as last read or written.
@@ -141,6 +144,9 @@ struct VnetinRun {
   // The note of the group a failed run stopped in ("" for none).
   std::string failed_group;
   TransitHeader GroupHeader;  // Text1 and Text2 trimmed on both sides
+  // The records of a group being passed on, gathered in room kept for the
+  // run.
+  std::string group_records;
   int16_t OrigNodeRec = 0;
   std::string OrigRealmName;
 
