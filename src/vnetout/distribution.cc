@@ -159,7 +159,8 @@ void Toss(VnetoutRun& run) {
   for (int64_t position = 2; position < run.transit->Count(); ++position) {
     run.current_module = "MAIN";
     run.transit->Read(position);
-    const TransitHeader h = TransitHeader::Decode(run.transit->buffer());
+    TransitHeader::DecodeInto(run.transit->buffer(), &run.header);
+    const TransitHeader& h = run.header;
     run.group = CurrentGroup{};
     run.group.header_position = position;
     if (h.RecordType != kGroupHeaderRecord) {
@@ -183,7 +184,7 @@ void Toss(VnetoutRun& run) {
     // came before it stands whatever it does.
     if (IsFailedGroup(run, position)) run.fs().Commit();
     run.handling.header = position;
-    run.group = DecodeGroupHeader(run, h, position);
+    DecodeGroupHeaderInto(run, h, position, &run.group);
     switch (OutboundHeaderKind(h)) {
       case kKindScheduledInvasion:
         position = SendInvasion(run, position);
@@ -214,23 +215,28 @@ void Toss(VnetoutRun& run) {
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position) {
   CurrentGroup g;
-  g.header_position = position;
-  g.origin = header.Origin;
-  g.target = OutboundEffectiveDestination(header);
-  g.redirect = header.Redirect;
-  for (const AliasRecord& a : UsedAliases(run)) {
-    g.origin = Aliased(a, g.origin);
-    g.target = Aliased(a, g.target);
-    g.redirect = Aliased(a, g.redirect);
-  }
-  g.date = header.Date;
-  g.time = header.Time;
-  g.text1 = Trim(header.Text1);
-  g.text2 = Trim(header.Text2);
-  g.sender_gender = header.SenderGender;
-  g.processed = header.Processed;
-  g.mark = true;
+  DecodeGroupHeaderInto(run, header, position, &g);
   return g;
+}
+
+void DecodeGroupHeaderInto(VnetoutRun& run, const TransitHeader& header, int64_t position,
+                           CurrentGroup* g) {
+  g->header_position = position;
+  g->origin = header.Origin;
+  g->target = OutboundEffectiveDestination(header);
+  g->redirect = header.Redirect;
+  for (const AliasRecord& a : UsedAliases(run)) {
+    g->origin = Aliased(a, g->origin);
+    g->target = Aliased(a, g->target);
+    g->redirect = Aliased(a, g->redirect);
+  }
+  g->date = header.Date;
+  g->time = header.Time;
+  g->text1.assign(TrimView(header.Text1));
+  g->text2.assign(TrimView(header.Text2));
+  g->sender_gender = header.SenderGender;
+  g->processed = header.Processed;
+  g->mark = true;
 }
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
