@@ -1,6 +1,7 @@
 #include "data/coding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vardolin {
@@ -14,7 +15,14 @@ size_t TrimmedEnd(std::string_view s) {
   while (end >= 8) {
     uint64_t word;
     std::memcpy(&word, s.data() + end - 8, 8);
-    if (word != kEightSpaces) break;
+    const uint64_t differs = word ^ kEightSpaces;
+    // Little-endian, the last byte is the word's top: its top zero bytes
+    // are the blanks that end it.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (differs != 0) return end - static_cast<size_t>(std::countl_zero(differs)) / 8;
+    } else if (differs != 0) {
+      break;
+    }
     end -= 8;
   }
   while (end > 0 && s[end - 1] == ' ') --end;

@@ -38,6 +38,10 @@ TEST(CodingTest, TrimsCutEveryLengthOfPadding) {
       const std::string field = kept + std::string(pad, ' ');
       EXPECT_EQ(TrimRight(field), kept) << text << "," << pad;
       EXPECT_EQ(DecodeText(field, 0, field.size()), kept) << text << "," << pad;
+      // Over a text that held more, none of it left behind.
+      std::string into(40, 'x');
+      DecodeTextInto(&into, field, 0, field.size());
+      EXPECT_EQ(into, kept) << text << "," << pad;
       EXPECT_EQ(Trim("  " + field), kept) << text << "," << pad;
       EXPECT_EQ(Trim("   " + std::string(pad, ' ')), "") << pad;
     }

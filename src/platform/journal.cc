@@ -569,7 +569,8 @@ class ChangePool {
       return f;
     }
     if (left_ == 0) {
-      // 32 nodes first, then twice as many a block up to kMaxSlots.
+      // A few nodes first (most files hold a few changes), then twice as
+      // many a block up to 1024.
       const size_t slots = kFirstSlots << std::min(blocks_.size(), kDoublings);
       blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(slots * slot_));
       next_ = blocks_.back().get();
@@ -591,8 +592,8 @@ class ChangePool {
   }
 
  private:
-  static constexpr size_t kFirstSlots = 32;
-  static constexpr size_t kDoublings = 5;
+  static constexpr size_t kFirstSlots = 4;
+  static constexpr size_t kDoublings = 8;
   struct Free {
     Free* next;
   };
@@ -699,7 +700,13 @@ class JournaledFile : public File {
   // The commit forces the batch to the disk.
   void Sync() override {}
   const std::string& path() const override { return node_->path; }
-  std::optional<uint64_t> Version() override { return node_->version; }
+  std::optional<uint64_t> Version() override {
+    // Made whole before it is set: returned from a narrow flag written
+    // into memory, the answer would wait on that store at every call.
+    std::optional<uint64_t> version;
+    version.emplace(node_->version);
+    return version;
+  }
 
  private:
   JournaledFileSystem& fs_;

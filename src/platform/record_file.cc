@@ -8,10 +8,15 @@
 namespace vardolin {
 namespace {
 
-// Big enough that a walk through a file reads it a few dozen records at a
-// time, small enough that a fresh window after another handle's write
-// costs about what one record read through the file layer does.
+// A first window: big enough that a walk through a file reads it a few
+// dozen records at a time, small enough that a fresh window after a jump or
+// another handle's write costs about what one record read through the file
+// layer does.
 constexpr size_t kWindowBytes = 4096;
+// Each window that carries a walk on where the last one ended is twice the
+// size of that one, up to this: a long walk costs a read per 64 KB, while a
+// window dropped by a change elsewhere is read again small.
+constexpr size_t kMaxWindowBytes = 64 * 1024;
 
 }  // namespace
 
@@ -46,10 +51,9 @@ bool RecordFile::WindowRecord(int64_t n, std::string_view* held) {
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
   if (window_version_ != version || offset < window_start_ ||
       (offset + static_cast<int64_t>(record_length_) > window_end && !window_to_end_))
-    LoadWindow(offset, *version);
+    LoadWindow(offset, 1, *version);
   const auto at = static_cast<size_t>(offset - window_start_);
-  *held = at < window_.size() ? std::string_view(window_).substr(at, record_length_)
-                              : std::string_view();
+  *held = at < window_.size() ? window_.substr(at, record_length_) : std::string_view();
   return true;
 }
 
@@ -72,18 +76,29 @@ std::string_view RecordFile::Peek(int64_t n) {
   return peeked_;
 }
 
-void RecordFile::LoadWindow(int64_t offset, uint64_t version) {
-  window_version_.reset();
-  const auto records = static_cast<int64_t>(std::max<size_t>(1, kWindowBytes / record_length_));
+bool RecordFile::LoadWindow(int64_t offset, int64_t count, uint64_t version) {
   const auto length = static_cast<int64_t>(record_length_);
-  // A quarter of the window lies before the record: a walk that looks
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  // Onward: the window still true, the reads reaching past its end.
+  const bool onward = window_version_ == version && offset >= window_start_ && offset <= window_end;
+  const size_t bytes = onward ? std::min(kMaxWindowBytes, 2 * window_bytes_) : kWindowBytes;
+  const auto records = static_cast<int64_t>(std::max<size_t>(1, bytes / record_length_));
+  // A quarter of a first window lies before the record: a walk that looks
   // back a few records (to the header of its group) stays inside it.
-  window_start_ = std::max<int64_t>(0, offset / length - records / 4) * length;
-  window_.resize(static_cast<size_t>(records * length));
-  const size_t got = file_->ReadAt(window_start_, window_.data(), window_.size());
-  window_to_end_ = got < window_.size();
-  window_.resize(got);
+  const auto behind = static_cast<int64_t>(std::max<size_t>(1, kWindowBytes / record_length_)) / 4;
+  const int64_t first = std::max<int64_t>(0, offset / length - behind);
+  if (offset / length + count - first > records) return false;
+  window_version_.reset();
+  window_bytes_ = bytes;
+  window_start_ = first * length;
+  const auto want = static_cast<size_t>(records * length);
+  // Grown only: a window is read over the last one, not zero-filled first.
+  if (window_space_.size() < want) window_space_.resize(want);
+  const size_t got = file_->ReadAt(window_start_, window_space_.data(), want);
+  window_to_end_ = got < want;
+  window_ = std::string_view(window_space_.data(), got);
   window_version_ = version;
+  return true;
 }
 
 void RecordFile::Written(std::optional<uint64_t> before, int64_t offset,
@@ -100,7 +115,7 @@ void RecordFile::Written(std::optional<uint64_t> before, int64_t offset,
     window_version_.reset();
     return;
   }
-  std::memcpy(window_.data() + (offset - window_start_), data.data(), data.size());
+  std::memcpy(window_space_.data() + (offset - window_start_), data.data(), data.size());
   window_version_ = after;
 }
 
@@ -111,9 +126,14 @@ std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
   const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
   std::string records(static_cast<size_t>(count) * record_length_, '\0');
   const int64_t end = offset + static_cast<int64_t>(records.size());
-  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
-  if (window_version_.has_value() && offset >= window_start_ &&
-      (end <= window_end || window_to_end_) && !append_ && window_version_ == file_->Version()) {
+  const std::optional<uint64_t> version = append_ ? std::nullopt : file_->Version();
+  const auto in_window = [&] {
+    const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+    return window_version_ == version && offset >= window_start_ &&
+           (end <= window_end || window_to_end_);
+  };
+  // Runs a window can hold are read into one; longer ones straight.
+  if (version.has_value() && (in_window() || LoadWindow(offset, count, *version))) {
     // Inside the window: bytes past the end of the file stay zero.
     const auto at = static_cast<size_t>(offset - window_start_);
     if (at < window_.size())

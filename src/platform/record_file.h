@@ -5,8 +5,8 @@
 // buffer. Read fills the buffer, Write stores it; bytes that no field of the
 // caller's record covers stay whatever the buffer last held.
 //
-// Reads are served from a window of a few kilobytes of whole records, read
-// in one go and kept while the file's content version (File::Version) is
+// Reads are served from a window of whole records, read in one go (a few
+// kilobytes, growing while the reads walk on past its end) and kept while the file's content version (File::Version) is
 // the one it was read at: this handle's own writes keep it up to date, any
 // other change of the file makes the next read take a fresh window. A file
 // without versions is read record by record.
@@ -24,6 +24,9 @@ class RecordFile {
  public:
   RecordFile(FileSystem& fs, const std::string& path, size_t record_length,
              OpenMode mode = OpenMode::kReadWrite);
+  // The window is a view of the handle's own storage.
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
 
   // Records in the file: length / record length, rounded to the nearest
   // whole number (an exact half to the even one).
@@ -71,8 +74,10 @@ class RecordFile {
   // from the window, loaded if need be; false for a file without
   // versions.
   bool WindowRecord(int64_t n, std::string_view* held);
-  // Reads the window that holds the byte at `offset`.
-  void LoadWindow(int64_t offset, uint64_t version);
+  // Reads the window that holds the `count` records from the one at byte
+  // `offset` on; false, and the window left alone, when they do not fit in
+  // one.
+  bool LoadWindow(int64_t offset, int64_t count, uint64_t version);
   // Writes `field` at `offset` of record n in place; a record not wholly
   // in the file is written whole: `whole` (the buffer), or when that is
   // empty the record as Peek shows it with the field in.
@@ -91,11 +96,15 @@ class RecordFile {
   // What Peek shows of a record the window does not hold whole.
   std::string peeked_;
   // Bytes from window_start_ on as the file held them at window_version_
-  // (none: no window); short where the file ended.
-  std::string window_;
+  // (none: no window); short where the file ended. They lie at the start
+  // of window_space_.
+  std::string_view window_;
+  std::string window_space_;
   int64_t window_start_ = 0;
   bool window_to_end_ = false;
   std::optional<uint64_t> window_version_;
+  // What the last window was sized to read.
+  size_t window_bytes_ = 0;
 };
 
 // A text file written by appending whole lines, each ended by CR LF.

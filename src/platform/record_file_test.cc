@@ -39,11 +39,14 @@ std::string RecordOf(const std::string& bytes, int64_t n) {
   return rec;
 }
 
+// What the reader holds before each step, which the step must keep true or
+// drop: a first window, of the first records (every record read, the first
+// last), or the grown window a walk through every record leaves.
+enum class Held { kFirstRecords, kWalkedToTheEnd };
+
 // Whatever changes the file, and through whichever handle, a read through
-// the record buffer gives the record as the file holds it then. Before each
-// step the reader reads every record, the first last, so that it holds the
-// window of the first records, which the step must keep true or drop.
-void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
+// the record buffer gives the record as the file holds it then.
+void CheckReadsFollowChanges(FileSystem& fs, const std::string& path, Held held) {
   std::string model = Seed();
   WriteFileBytes(path, model);
   RecordFile reader(fs, path, kLength);
@@ -108,10 +111,14 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
       {"grown by truncation", [&] { raw->Truncate(1500); model.resize(1500, '\0'); }},
   };
   for (const Step& s : steps) {
-    for (int64_t n = kRecords + 3; n >= 1; --n) reader.Read(n);
+    if (held == Held::kFirstRecords)
+      for (int64_t n = kRecords + 3; n >= 1; --n) reader.Read(n);
+    else
+      for (int64_t n = 1; n <= kRecords + 3; ++n) reader.Read(n);
     s.act();
-    // Runs of records, from the window when it holds them.
-    for (auto [first, count] : {std::pair<int64_t, int64_t>{2, 4}, {1, 41}, {38, 5}}) {
+    // Runs of records, from the window when it holds them, the first one
+    // longer than a first window, past the end.
+    for (auto [first, count] : {std::pair<int64_t, int64_t>{90, 45}, {2, 4}, {1, 41}, {38, 5}}) {
       std::string want;
       for (int64_t n = first; n < first + count; ++n) want += RecordOf(model, n);
       ASSERT_EQ(reader.ReadRecords(first, count), want) << s.what << ", records " << first;
@@ -138,14 +145,16 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path) {
 TEST(RecordFileTest, ReadsFollowEveryChangeOfTheFile) {
   TempDir dir;
   std::unique_ptr<FileSystem> posix = NewPosixFileSystem();
-  {
-    SCOPED_TRACE("straight to the files");
-    CheckReadsFollowChanges(*posix, dir / "posix.dat");
-  }
-  {
-    SCOPED_TRACE("through the journal");
-    JournaledFileSystem journal(*posix, dir / ".journal", 0);
-    CheckReadsFollowChanges(journal, dir / "journal.dat");
+  for (auto [held, name] : {std::pair{Held::kFirstRecords, "first"}, {Held::kWalkedToTheEnd, "walked"}}) {
+    {
+      SCOPED_TRACE(std::string("straight to the files, holding ") + name);
+      CheckReadsFollowChanges(*posix, dir / (std::string(name) + ".dat"), held);
+    }
+    {
+      SCOPED_TRACE(std::string("through the journal, holding ") + name);
+      JournaledFileSystem journal(*posix, dir / (std::string(".journal-") + name), 0);
+      CheckReadsFollowChanges(journal, dir / (std::string(name) + "-journal.dat"), held);
+    }
   }
 }
 

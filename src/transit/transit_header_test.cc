@@ -45,6 +45,18 @@ TEST(TransitHeaderTest, FieldsAtTheirOffsets) {
   EXPECT_EQ(DecodeInt16(rec, 73), 1);
   EXPECT_EQ(rec.substr(75, 2), "ab");
   EXPECT_EQ(rec.substr(77), std::string(7, '\0'));
+
+  // Decoded over a header that held longer texts, nothing of them stays.
+  TransitHeader over;
+  over.Text1 = over.Text2 = "an old text longer than a field";
+  over.NetId = "old id";
+  TransitHeader::DecodeInto(rec, &over);
+  EXPECT_EQ(over.Text1, "Text one");
+  EXPECT_EQ(over.Text2, "Text two that is muc");
+  EXPECT_EQ(over.NetId, "ab");
+  std::string again;
+  over.Encode(&again);
+  EXPECT_EQ(again, rec);
 }
 
 // Marking a header processed in place writes what decoding it, setting the

@@ -31,6 +31,7 @@ void SkipProcessedGroups(VnetinRun& run) {
   run.console.PrintLine("    Header" + NumberAsPrinted(run.R) +
                         " already processed. Searching for next valid Header ...");
   run.GroupHeaderRec = run.R;
+  run.group_marked = true;
   run.applying_group = false;
   for (int64_t n = run.R + 1; n <= run.PacketCount; ++n) {
     if (!PacketRecordIsGroupHeader(run, n)) continue;
@@ -226,12 +227,14 @@ void PassOn(VnetinRun& run) {
 }  // namespace
 
 void MarkGroupProcessed(VnetinRun& run) {
-  // Marked already (a group passed on is marked as it is copied): the
-  // record on file is what the write would store.
-  if (!IsProcessed(run.packet->Peek(run.GroupHeaderRec))) {
+  // Marked already (a group passed on is marked as it is copied, one
+  // skipped was found marked): the record on file is what the write would
+  // store.
+  if (!run.group_marked) {
     std::string mark(2, '\0');
     EncodeInt16(&mark, 0, 1);
     run.packet->WriteFieldBytes(run.GroupHeaderRec, kProcessedOffset, mark);
+    run.group_marked = true;
   }
   // The group and its mark are written: the batch may take effect here.
   run.fs.Checkpoint();
@@ -254,6 +257,7 @@ void HandleGroupHeader(VnetinRun& run) {
   if (IsFailedGroup(run)) run.fs.Commit();
   TranslateAliases(run);
   run.GroupHeaderRec = run.R;
+  run.group_marked = false;
   DecodeGroupHeader(run);
   if (IsForThisRealm(run))
     StartLocalGroup(run);

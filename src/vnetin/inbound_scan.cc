@@ -221,6 +221,7 @@ bool WalkPacket(VnetinRun& run, const std::string& full, bool last_of_pass) {
   run.applying_group = false;
   run.packet_kept = false;
   run.GroupHeaderRec = 0;
+  run.group_marked = false;
   RecordLineBuffer line;
   for (run.R = 2; run.R <= run.PacketCount; ++run.R) {
     ShowRecordLineStart(run, &line);

@@ -107,6 +107,9 @@ struct VnetinRun {
   // same bytes read again are not decoded again.
   std::string decoded_user_bytes;
   UserRecord decoded_user;
+  // The user record whose look-up entry was made from decoded_user and has
+  // not changed since (0 none): reading it again leaves the look-ups alone.
+  int16_t decoded_user_noted = 0;
   int16_t IndexCount = 0;
   int16_t TransitCount = 0;
 
@@ -132,6 +135,10 @@ struct VnetinRun {
   int64_t PacketCount = 0;
   int64_t R = 0;
   int64_t GroupHeaderRec = 0;
+  // Whether the header at GroupHeaderRec is marked processed on file. A
+  // header is written only before its group is marked, and the walk never
+  // comes back to it.
+  bool group_marked = false;
   bool HeaderSeen = false;
   // Whether the payload records that follow belong to a group for this
   // realm that is being applied (false before the first group header and

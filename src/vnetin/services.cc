@@ -39,6 +39,7 @@ void NoteUserRecord(VnetinRun& run, int16_t n, const UserRecord& u) {
   if (id.UserName == name && id.Handle == handle && id.UserStatus == u.UserStatus) return;
   id = {std::string(name), std::string(handle), StripCodes(handle), u.UserStatus};
   run.users_indexed = false;
+  if (n == run.decoded_user_noted) run.decoded_user_noted = 0;
 }
 
 void GetUserrec(VnetinRun& run) {
@@ -48,9 +49,13 @@ void GetUserrec(VnetinRun& run) {
   if (rec != run.decoded_user_bytes) {
     run.decoded_user = UserRecord::Decode(rec);
     run.decoded_user_bytes = rec;
+    run.decoded_user_noted = 0;
   }
   run.User = run.decoded_user;
-  NoteUserRecord(run, run.UserRec, run.User);
+  if (run.decoded_user_noted != run.UserRec) {
+    NoteUserRecord(run, run.UserRec, run.User);
+    run.decoded_user_noted = run.UserRec;
+  }
 }
 
 void SaveGameUser(VnetinRun& run) {
@@ -116,6 +121,7 @@ void ScanUsers(VnetinRun& run, const std::vector<int16_t>* candidates) {
 void LoadUserIdentities(VnetinRun& run) {
   run.user_ids.clear();
   run.users_indexed = false;
+  run.decoded_user_noted = 0;
   for (int n = 1; n <= run.UserCount; ++n) {
     run.users->Read(n);
     NoteUserRecord(run, static_cast<int16_t>(n), UserRecord::Decode(run.users->buffer()));
