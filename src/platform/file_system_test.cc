@@ -305,6 +305,31 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowARunOfChangesByAnyone) {
   }
 }
 
+// More changes between two look-ups than the kernel keeps reports of: the
+// names past them are found all the same.
+TEST_F(PosixFileSystemTest, RememberedListingsFollowMoreChangesThanAreReported) {
+  int queued = 0;
+  {
+    std::FILE* limit = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+    if (limit != nullptr) {
+      if (std::fscanf(limit, "%d", &queued) != 1) queued = 0;
+      std::fclose(limit);
+    }
+  }
+  if (queued <= 0 || queued > 20000) GTEST_SKIP() << "reports kept: " << queued;
+  const std::string d = P("flood");
+  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+  EXPECT_EQ(fs_->Resolve(d + "/LAST.DAT"), d + "/LAST.DAT");
+  for (int i = 0; i <= queued; ++i) {
+    const int fd = open((d + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  WriteFileBytes(d + "/last.dat", "");
+  EXPECT_EQ(fs_->Resolve(d + "/LAST.DAT"), d + "/last.dat");
+  EXPECT_EQ(fs_->Resolve(d + "/F0"), d + "/f0");
+}
+
 // A child made by fork shares the kernel's queue of reports of changes
 // with its parent: what the child takes of it must not leave the parent's
 // listings behind.
