@@ -14,6 +14,10 @@ bool TuneAllocator() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_TOP_PAD, 4 << 20);
+  // The threads besides the main one only force files: the one that
+  // starts the others takes the main heap for their records rather than
+  // a heap of its own (a large mapping).
+  mallopt(M_ARENA_MAX, 1);
   return true;
 }
 

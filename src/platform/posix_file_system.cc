@@ -98,6 +98,8 @@ class SyncWorkers {
     if (jobs.empty()) return;
     if (jobs.size() > 1 && !tried_ && getpid() == pid_) StartHelpers();
     std::unique_lock<std::mutex> hold(mu_);
+    // Helpers for every job, up to the most there are.
+    wanted_ = std::max(wanted_, std::min(jobs.size(), kSyncThreads) - 1);
     jobs_ = &jobs;
     next_ = finished_ = 0;
     failure_ = nullptr;
@@ -109,9 +111,9 @@ class SyncWorkers {
   }
 
  private:
-  // Starts the first helper, which starts the others itself: the caller
-  // goes on with the jobs at once rather than waiting for every thread to
-  // be made, and later rounds find them all there. Started without a heap
+  // Starts the first helper, which starts the others itself as rounds
+  // want them: the caller goes on with the jobs at once rather than
+  // waiting for every thread to be made. Started without a heap
   // object of their own, so that a worker that frees nothing gets no arena
   // from the allocator (a large mapping each); a small stack is enough to
   // force a file. The stacks are ours, in one mapping freed after the last
@@ -157,35 +159,36 @@ class SyncWorkers {
     if (++finished_ == jobs_->size()) done_.notify_all();
   }
 
-  // The first helper: starts the others (with the caller, kSyncThreads
-  // threads; fewer where one cannot be made), then serves.
+  // The first helper: starts the others the rounds want (fewer where one
+  // cannot be made) before it takes a job.
   static void* StartFirst(void* self) {
-    auto* w = static_cast<SyncWorkers*>(self);
-    for (size_t i = 1; i + 1 < kSyncThreads; ++i) {
-      {
-        std::lock_guard<std::mutex> hold(w->mu_);
-        if (w->stop_) break;
-      }
-      pthread_t t;
-      if (!w->StartThread(i, &SyncWorkers::Start, &t)) break;
-      std::lock_guard<std::mutex> hold(w->mu_);
-      w->threads_.push_back(t);
-    }
-    w->Serve();
+    static_cast<SyncWorkers*>(self)->Serve(true);
     return nullptr;
   }
 
   static void* Start(void* self) {
-    static_cast<SyncWorkers*>(self)->Serve();
+    static_cast<SyncWorkers*>(self)->Serve(false);
     return nullptr;
   }
 
-  void Serve() {
+  void Serve(bool first) {
     std::unique_lock<std::mutex> hold(mu_);
+    const auto grow = [&] { return first && !grown_ && 1 + threads_.size() < wanted_; };
     for (;;) {
-      wake_.wait(hold, [&] { return stop_ || (jobs_ != nullptr && next_ < jobs_->size()); });
+      wake_.wait(hold, [&] { return stop_ || grow() || (jobs_ != nullptr && next_ < jobs_->size()); });
       if (stop_) return;
-      RunOne(hold);
+      if (!grow()) {
+        RunOne(hold);
+        continue;
+      }
+      hold.unlock();
+      pthread_t t;
+      const bool made = StartThread(1 + threads_.size(), &SyncWorkers::Start, &t);
+      hold.lock();
+      if (made)
+        threads_.push_back(t);
+      else
+        grown_ = true;  // no more
     }
   }
 
@@ -195,6 +198,8 @@ class SyncWorkers {
   size_t next_ = 0, finished_ = 0;
   std::exception_ptr failure_;
   bool stop_ = false;
+  size_t wanted_ = 0;     // helpers the rounds so far want
+  bool grown_ = false;    // no more helpers can be made
   bool tried_ = false;    // helpers were asked for
   bool started_ = false;  // the first helper runs
   pthread_t first_{};
@@ -412,9 +417,10 @@ class PosixFileSystem : public FileSystem {
     // look-up. Anything else (another spelling, a file to create, an
     // error) is looked up as before.
     std::string real = Normalized(path);
-    int fd = real.empty() ? -1 : open(real.c_str(), flags);
+    const bool known_missing = !real.empty() && KnownMissing(real);
+    int fd = real.empty() || known_missing ? -1 : open(real.c_str(), flags);
     if (fd < 0) {
-      real = Look(path, /*spelled_missing=*/errno == ENOENT).path;
+      if (!known_missing) real = Look(path, /*spelled_missing=*/errno == ENOENT).path;
       if (mode != OpenMode::kReadOnly) flags |= O_CREAT;
       fd = open(real.c_str(), flags, 0644);
       if (fd < 0) ThrowErrno(errno, "open " + real);
@@ -581,6 +587,10 @@ class PosixFileSystem : public FileSystem {
     Lookup l;
     l.path = Normalized(path);
     if (l.path.empty()) return l;
+    if (!spelled_missing && KnownMissing(l.path)) {
+      l.state = Lookup::kMissing;
+      return l;
+    }
     if (!spelled_missing && lstat(l.path.c_str(), &l.st) == 0) {
       l.state = Lookup::kFound;
       return l;
@@ -607,6 +617,28 @@ class PosixFileSystem : public FileSystem {
     }
     l.path = Walk(l.path);
     return l;
+  }
+
+  // Whether the normalized `path` names nothing, by a watched listing of
+  // its directory that had no spelling of the name and still has none
+  // once up to date: a status call of the directory rather than one of
+  // the name and one of the directory. False also where it cannot tell.
+  bool KnownMissing(const std::string& path) {
+    if (listings_.empty()) return false;
+    const size_t slash = path.rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0                ? std::string("/")
+                                                        : path.substr(0, slash);
+    auto it = listings_.find(dir);
+    if (it == listings_.end() || it->second.watch < 0) return false;
+    const std::string folded = FoldName(name);
+    if (Spelling(it->second, folded).has_value()) return false;  // there, most likely
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return !OtherSpelling(dir, st, std::string(name)).has_value();
   }
 
   // Resolves a normalized path one component at a time.
