@@ -77,11 +77,13 @@ std::string TrimLeft(std::string_view s) {
   return std::string(s.substr(begin));
 }
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string_view TrimView(std::string_view s) {
   s = s.substr(0, TrimmedEnd(s));
   size_t begin = 0;
   while (begin < s.size() && s[begin] == ' ') ++begin;
-  return std::string(s.substr(begin));
+  return s.substr(begin);
 }
 
 std::string ToUpper(std::string_view s) {

@@ -38,6 +38,8 @@ std::string_view TrimRightView(std::string_view s);
 std::string TrimLeft(std::string_view s);
 // Both sides: the "trimmed" of the record descriptions.
 std::string Trim(std::string_view s);
+// Trim without a copy.
+std::string_view TrimView(std::string_view s);
 std::string ToUpper(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

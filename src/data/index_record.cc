@@ -12,11 +12,15 @@ std::string AddressText(const NodeAddress& a) {
 }
 
 void AppendAddressText(std::string* out, const NodeAddress& a) {
-  AppendDigits(out, a.zone);
-  *out += ':';
-  AppendDigits(out, a.net);
-  *out += '/';
-  AppendDigits(out, a.node);
+  // Composed from the end in one buffer: one append for the three numbers.
+  char text[3 * kDigitsRoom + 2];
+  char* const end = text + sizeof text;
+  char* p = PutDigits(a.node, end);
+  *--p = '/';
+  p = PutDigits(a.net, p);
+  *--p = ':';
+  p = PutDigits(a.zone, p);
+  out->append(p, static_cast<size_t>(end - p));
 }
 
 std::string AddressAsNumbers(const NodeAddress& a) {

@@ -89,6 +89,9 @@ TEST(IndexRecordTest, ReportTexts) {
   for (const Tag& t : tags) EXPECT_EQ(StatusTag(t.status), t.tag) << t.status;
 
   EXPECT_EQ(AddressText({-1, 0, 32767}), "-1:0/32767");
+  std::string line = "to ";
+  AppendAddressText(&line, {-32768, -32768, -32768});
+  EXPECT_EQ(line, "to -32768:-32768/-32768");
 }
 
 }  // namespace

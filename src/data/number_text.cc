@@ -11,10 +11,18 @@ char* Compose(int64_t v, char sign, char tail, char* end) {
       v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   char* p = end;
   if (tail != '\0') *--p = tail;
-  do {
+  // Two digits a step: screen and log lines hold many numbers.
+  while (m >= 100) {
+    const auto two = static_cast<unsigned>(m % 100);
+    m /= 100;
+    *--p = static_cast<char>('0' + two % 10);
+    *--p = static_cast<char>('0' + two / 10);
+  }
+  if (m >= 10) {
     *--p = static_cast<char>('0' + m % 10);
     m /= 10;
-  } while (m != 0);
+  }
+  *--p = static_cast<char>('0' + m);
   if (sign != '\0') *--p = sign;
   return p;
 }
@@ -33,11 +41,20 @@ std::string NumberText(int64_t v) { return Compose(v, v < 0 ? '-' : ' ', '\0'); 
 
 std::string Digits(int64_t v) { return Compose(v, v < 0 ? '-' : '\0', '\0'); }
 
+char* PutDigits(int64_t v, char* end) { return Compose(v, v < 0 ? '-' : '\0', '\0', end); }
+
 void AppendDigits(std::string* out, int64_t v) {
-  char text[22];
+  char text[kDigitsRoom];
   char* end = text + sizeof text;
-  // A few characters each: one at a time beats a copy's call.
-  for (const char* p = Compose(v, v < 0 ? '-' : '\0', '\0', end); p != end; ++p) out->push_back(*p);
+  const char* begin = PutDigits(v, end);
+  out->append(begin, static_cast<size_t>(end - begin));
+}
+
+void AppendNumberAsPrinted(std::string* out, int64_t v) {
+  char text[kDigitsRoom + 2];
+  char* end = text + sizeof text;
+  const char* begin = Compose(v, v < 0 ? '-' : ' ', ' ', end);
+  out->append(begin, static_cast<size_t>(end - begin));
 }
 
 }  // namespace vardolin

@@ -18,6 +18,13 @@ std::string NumberText(int64_t v);
 std::string Digits(int64_t v);
 // Digits(v) appended to `out`, without a string of its own.
 void AppendDigits(std::string* out, int64_t v);
+// NumberAsPrinted(v) appended to `out`.
+void AppendNumberAsPrinted(std::string* out, int64_t v);
+// Writes Digits(v) to end just before `end` and returns where it starts:
+// for a text of several numbers composed in one buffer. kDigitsRoom bytes
+// before `end` are enough.
+inline constexpr size_t kDigitsRoom = 20;
+char* PutDigits(int64_t v, char* end);
 
 }  // namespace vardolin
 

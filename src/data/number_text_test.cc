@@ -27,6 +27,11 @@ TEST(NumberTextTest, ThreeForms) {
     EXPECT_EQ(NumberAsPrinted(c.v), c.printed) << c.v;
     EXPECT_EQ(NumberText(c.v), c.text) << c.v;
     EXPECT_EQ(Digits(c.v), c.digits) << c.v;
+    // The appending forms keep what the text held.
+    std::string line = "n=";
+    AppendDigits(&line, c.v);
+    AppendNumberAsPrinted(&line, c.v);
+    EXPECT_EQ(line, std::string("n=") + c.digits + c.printed) << c.v;
   }
 }
 

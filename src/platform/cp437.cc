@@ -75,13 +75,16 @@ std::string MaskControlBytes(std::string_view cp437) {
 }
 
 bool IsAscii(std::string_view text) {
-  // Eight bytes a step: screen lines are converted one by one.
+  // A screen's whole output is checked at once: 64 bytes a step, the
+  // words joined before their high bits are looked at.
   size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (word & 0x8080808080808080u) return false;
+  for (; i + 64 <= text.size(); i += 64) {
+    uint64_t joined = 0;
+    for (size_t k = 0; k < 64; k += 8) joined |= WordAt(text.data() + i + k);
+    if (joined & kHighBits) return false;
   }
+  for (; i + 8 <= text.size(); i += 8)
+    if (WordAt(text.data() + i) & kHighBits) return false;
   for (; i < text.size(); ++i)
     if (static_cast<uint8_t>(text[i]) >= 128) return false;
   return true;

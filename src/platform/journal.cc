@@ -633,6 +633,30 @@ int64_t EndOf(const HeldChanges::value_type& change) {
   return change.first + static_cast<int64_t>(change.second.size());
 }
 
+// Merges every change that overlaps or touches [offset, end) of `data`,
+// from `first` on, into one; its string grows at the end, so appends stay
+// cheap. Out of line: rare, and the writes that do not need it stay small.
+[[gnu::noinline]] void MergeChanges(HeldChanges& pending, HeldChanges::iterator first,
+                                    int64_t offset, std::string_view data) {
+  const int64_t end = offset + static_cast<int64_t>(data.size());
+  const int64_t start = std::min(first->first, offset);
+  std::string merged;
+  if (first->first == start) merged = std::move(first->second);
+  int64_t last_end = end;
+  auto it = first;
+  std::vector<std::pair<int64_t, std::string>> others;
+  for (; it != pending.end() && it->first <= end; ++it) {
+    last_end = std::max(last_end, it->first + static_cast<int64_t>(it->second.size()));
+    if (it != first || first->first != start) others.emplace_back(it->first, std::move(it->second));
+  }
+  pending.erase(first, it);
+  merged.resize(static_cast<size_t>(last_end - start));
+  for (auto& [at, bytes] : others)
+    std::memcpy(merged.data() + (at - start), bytes.data(), bytes.size());
+  std::memcpy(merged.data() + (offset - start), data.data(), data.size());
+  pending.emplace(start, std::move(merged));
+}
+
 }  // namespace
 
 // One file as this batch sees it. The bytes on the disk hold below
@@ -870,30 +894,13 @@ void JournaledFileSystem::Write(Node& node, int64_t offset, std::string_view dat
       pending.emplace_hint(std::next(first), offset, std::move(piece));
     } else {
       const size_t over = std::min(data.size(), bytes.size() - at);
-      std::memcpy(bytes.data() + at, data.data(), over);
-      bytes.append(data.substr(over));
+      if (over > 0) std::memcpy(bytes.data() + at, data.data(), over);
+      if (over < data.size()) bytes.append(data.data() + over, data.size() - over);
     }
   } else if (first == pending.end() || first->first > end) {
     pending.emplace_hint(first, offset, data);
   } else {
-    // Merge every extent that overlaps or touches [offset, end) into the
-    // first; its string grows at the end, so appends stay cheap.
-    const int64_t start = std::min(first->first, offset);
-    std::string merged;
-    if (first->first == start) merged = std::move(first->second);
-    int64_t last_end = end;
-    auto it = first;
-    std::vector<std::pair<int64_t, std::string>> others;
-    for (; it != pending.end() && it->first <= end; ++it) {
-      last_end = std::max(last_end, it->first + static_cast<int64_t>(it->second.size()));
-      if (it != first || first->first != start) others.emplace_back(it->first, std::move(it->second));
-    }
-    pending.erase(first, it);
-    merged.resize(static_cast<size_t>(last_end - start));
-    for (auto& [at, bytes] : others)
-      std::memcpy(merged.data() + (at - start), bytes.data(), bytes.size());
-    std::memcpy(merged.data() + (offset - start), data.data(), data.size());
-    pending.emplace(start, std::move(merged));
+    MergeChanges(pending, first, offset, data);
   }
   if (end > node.size) node.size = end;
   node.version = NextVersion();

@@ -47,6 +47,10 @@ std::unique_ptr<Keyboard> NewStdinKeyboard();
 std::unique_ptr<Clock> NewSystemClock();
 std::unique_ptr<ProcessRunner> NewPosixProcessRunner();
 
+// What this process has shown goes out to its standard output: before a
+// child process writes there or the keyboard is waited for.
+void FlushScreen();
+
 // `path` from the root: a relative one is put after the current directory
 // (a mailer running elsewhere must find the file).
 std::string AbsolutePath(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/checked.h"
 #include "platform/clock.h"
@@ -93,9 +94,12 @@ TEST(Cp437Test, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
 }
 
-// A byte of 128 or more anywhere, at either side of an eight-byte step.
+// A byte of 128 or more anywhere, at either side of an eight-byte or a
+// 64-byte step.
 TEST(Cp437Test, AsciiOnlyBelow128) {
-  for (size_t length = 0; length <= 17; ++length) {
+  std::vector<size_t> lengths = {63, 64, 65, 71, 72, 127, 128, 137};
+  for (size_t length = 0; length <= 17; ++length) lengths.push_back(length);
+  for (size_t length : lengths) {
     const std::string plain(length, '\x7F');
     EXPECT_TRUE(IsAscii(plain)) << length;
     for (size_t at = 0; at < length; ++at) {

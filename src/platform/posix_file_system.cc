@@ -83,9 +83,12 @@ class SyncWorkers {
       stop_ = true;
     }
     wake_.notify_all();
-    // A child made by fork has none of the threads.
-    if (getpid() == pid_)
+    // A child made by fork has none of the threads. The first helper adds
+    // the others to the list: once it has ended, the list is whole.
+    if (started_ && getpid() == pid_) {
+      pthread_join(first_, nullptr);
       for (pthread_t t : threads_) pthread_join(t, nullptr);
+    }
     if (stacks_ != nullptr) munmap(stacks_, kSyncThreads * kStackSize);
   }
 
@@ -93,35 +96,7 @@ class SyncWorkers {
   // failure.
   void RunAll(const std::vector<std::function<void()>>& jobs) {
     if (jobs.empty()) return;
-    if (jobs.size() > 1 && getpid() == pid_ && threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
-      // Started without a heap object of their own, so that a worker that
-      // frees nothing gets no arena from the allocator (a large mapping
-      // each); a small stack is enough to force a file. The stacks are
-      // ours, in one mapping freed after the last worker ended: a stack
-      // the thread library made is released page by page as its thread
-      // ends, each release interrupting every processor the others run on.
-      if (stacks_ == nullptr) {
-        void* m = mmap(nullptr, kSyncThreads * kStackSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
-        if (m != MAP_FAILED) stacks_ = static_cast<char*>(m);
-      }
-      threads_.reserve(kSyncThreads);
-      while (stacks_ != nullptr && threads_.size() + 1 < std::min(jobs.size(), kSyncThreads)) {
-        // Each stack has a page below it that faults on an overflow.
-        char* stack = stacks_ + threads_.size() * kStackSize;
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        if (mprotect(stack, page, PROT_NONE) != 0) break;
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstack(&attr, stack + page, kStackSize - page);
-        pthread_t t;
-        // Fewer helpers: the ones there, and this thread, do the rest.
-        const int made = pthread_create(&t, &attr, &SyncWorkers::Start, this);
-        pthread_attr_destroy(&attr);
-        if (made != 0) break;
-        threads_.push_back(t);
-      }
-    }
+    if (jobs.size() > 1 && !tried_ && getpid() == pid_) StartHelpers();
     std::unique_lock<std::mutex> hold(mu_);
     jobs_ = &jobs;
     next_ = finished_ = 0;
@@ -134,6 +109,39 @@ class SyncWorkers {
   }
 
  private:
+  // Starts the first helper, which starts the others itself: the caller
+  // goes on with the jobs at once rather than waiting for every thread to
+  // be made, and later rounds find them all there. Started without a heap
+  // object of their own, so that a worker that frees nothing gets no arena
+  // from the allocator (a large mapping each); a small stack is enough to
+  // force a file. The stacks are ours, in one mapping freed after the last
+  // worker ended: a stack the thread library made is released page by page
+  // as its thread ends, each release interrupting every processor the
+  // others run on.
+  void StartHelpers() {
+    tried_ = true;
+    void* m = mmap(nullptr, kSyncThreads * kStackSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return;
+    stacks_ = static_cast<char*>(m);
+    threads_.reserve(kSyncThreads);
+    started_ = StartThread(0, &SyncWorkers::StartFirst, &first_);
+  }
+
+  // Starts a thread running `body` on the i-th of our stacks.
+  bool StartThread(size_t i, void* (*body)(void*), pthread_t* thread) {
+    // Each stack has a page below it that faults on an overflow.
+    char* stack = stacks_ + i * kStackSize;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (mprotect(stack, page, PROT_NONE) != 0) return false;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack + page, kStackSize - page);
+    const int made = pthread_create(thread, &attr, body, this);
+    pthread_attr_destroy(&attr);
+    return made == 0;
+  }
+
   // Takes the next job (the lock held) and runs it without the lock.
   void RunOne(std::unique_lock<std::mutex>& hold) {
     const std::function<void()>& job = (*jobs_)[next_++];
@@ -147,6 +155,24 @@ class SyncWorkers {
     hold.lock();
     if (failed && !failure_) failure_ = failed;
     if (++finished_ == jobs_->size()) done_.notify_all();
+  }
+
+  // The first helper: starts the others (with the caller, kSyncThreads
+  // threads; fewer where one cannot be made), then serves.
+  static void* StartFirst(void* self) {
+    auto* w = static_cast<SyncWorkers*>(self);
+    for (size_t i = 1; i + 1 < kSyncThreads; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(w->mu_);
+        if (w->stop_) break;
+      }
+      pthread_t t;
+      if (!w->StartThread(i, &SyncWorkers::Start, &t)) break;
+      std::lock_guard<std::mutex> hold(w->mu_);
+      w->threads_.push_back(t);
+    }
+    w->Serve();
+    return nullptr;
   }
 
   static void* Start(void* self) {
@@ -169,7 +195,10 @@ class SyncWorkers {
   size_t next_ = 0, finished_ = 0;
   std::exception_ptr failure_;
   bool stop_ = false;
-  std::vector<pthread_t> threads_;
+  bool tried_ = false;    // helpers were asked for
+  bool started_ = false;  // the first helper runs
+  pthread_t first_{};
+  std::vector<pthread_t> threads_;  // the other helpers
   char* stacks_ = nullptr;  // kSyncThreads stacks of kStackSize
   const pid_t pid_ = getpid();
 };

@@ -26,7 +26,7 @@ class PosixProcessRunner : public ProcessRunner {
     for (auto& a : args) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    std::fflush(stdout);
+    FlushScreen();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (quiet) {

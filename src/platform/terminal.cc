@@ -88,27 +88,51 @@ int ScreenRows() {
   return 24;
 }
 
+class TerminalConsole;
+// The screen of this process, for what must reach it before another
+// writer does (a child process, standard error).
+TerminalConsole* g_screen = nullptr;
+
 class TerminalConsole : public Console {
  public:
-  TerminalConsole() : escapes_(SmartTerminal()) {
+  TerminalConsole() : escapes_(SmartTerminal()), gather_(!isatty(STDOUT_FILENO)) {
     if (escapes_) {
       SetScreenReset(kReset);
       CatchEndingSignals();
     }
-    // A screen that goes to a file or a pipe (a batch file's log) goes out
-    // in writes of this size instead of the library's 4 KB: a run of ten
-    // thousand records prints about a megabyte. Set once, before any output.
-    static const bool buffered = !isatty(STDOUT_FILENO) &&
-                                 setvbuf(stdout, stdout_buffer_, _IOFBF, sizeof stdout_buffer_) == 0;
-    (void)buffered;
+    // A screen that goes to a file or a pipe (a batch file's log) is
+    // gathered here and goes out in writes of kGatherBytes: a run of ten
+    // thousand records prints about a megabyte in lines of a few dozen
+    // bytes each, and a line handed to the C library costs more than the
+    // copy.
+    if (gather_) gathered_.reserve(kGatherBytes + 512);
+    g_screen = this;
   }
   ~TerminalConsole() override {
+    if (g_screen == this) g_screen = nullptr;
+    PutGathered();
     if (escapes_) {
       std::fflush(stdout);
       RestoreTerminal();
       g_screen_reset_length = 0;
     }
     std::fflush(stdout);
+  }
+
+  // The gathered text to the C library's buffer.
+  void PutGathered() {
+    if (gathered_.empty()) return;
+    column_ = Column();
+    // Code page 437 maps byte by byte: the text converts as its pieces
+    // would.
+    if (IsAscii(gathered_)) {
+      fwrite_unlocked(gathered_.data(), 1, gathered_.size(), stdout);
+    } else {
+      const std::string text = Cp437ToUtf8(gathered_);
+      fwrite_unlocked(text.data(), 1, text.size(), stdout);
+    }
+    gathered_.clear();
+    column_from_ = 0;
   }
 
   void SetColor(int foreground, int background) override {
@@ -129,6 +153,7 @@ class TerminalConsole : public Console {
   }
 
   void Print(std::string_view cp437) override {
+    if (gather_) return Gather(cp437);
     // Most texts are plain ASCII, the same bytes in UTF-8. One thread
     // writes the screen: no lock per piece.
     if (IsAscii(cp437)) {
@@ -144,11 +169,17 @@ class TerminalConsole : public Console {
   }
 
   void PrintPlain(std::string_view ascii) override {
+    if (gather_) return Gather(ascii);
     fwrite_unlocked(ascii.data(), 1, ascii.size(), stdout);
     column_ += static_cast<int>(ascii.size());
   }
 
   void NewLine() override {
+    if (gather_) {
+      gathered_ += '\n';
+      AtColumnOne();
+      return;
+    }
     // A background colour must not bleed into the rest of the row.
     if (escapes_) std::fputs("\x1b[K", stdout);
     fputc_unlocked('\n', stdout);
@@ -159,8 +190,14 @@ class TerminalConsole : public Console {
     if (column < 1) column = 1;
     if (escapes_) {
       std::printf("\x1b[%dG", column);
-    } else if (column - 1 > column_) {
+    } else if (gather_) {
       // Plain output can only move forward, with blanks.
+      const int at = Column();
+      if (column - 1 > at) Gather(std::string(static_cast<size_t>(column - 1 - at), ' '));
+      column_ = column - 1;
+      column_from_ = gathered_.size();
+      return;
+    } else if (column - 1 > column_) {
       std::fprintf(stdout, "%*s", column - 1 - column_, "");
     }
     column_ = column - 1;
@@ -178,29 +215,72 @@ class TerminalConsole : public Console {
 
   void ClearScreen() override {
     if (escapes_) std::fputs("\x1b[H\x1b[2J", stdout);
+    if (gather_) return AtColumnOne();
     column_ = 0;
   }
 
   void PrintError(std::string_view cp437) override {
+    PutGathered();
     std::fflush(stdout);
     std::string text = Cp437ToUtf8(cp437) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
 
-  void Flush() override { std::fflush(stdout); }
+  void Flush() override {
+    PutGathered();
+    std::fflush(stdout);
+  }
   bool ShowsColors() const override { return escapes_; }
 
  private:
   // Normal colours, the cursor shown.
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+  static constexpr size_t kGatherBytes = 32768;
 
-  static inline char stdout_buffer_[32768];
+  void Gather(std::string_view cp437) {
+    gathered_.append(cp437);
+    if (gathered_.size() >= kGatherBytes) {
+      PutGathered();
+      std::fflush(stdout);
+    }
+  }
+
+  void AtColumnOne() {
+    column_ = 0;
+    column_from_ = gathered_.size();
+  }
+
+  // The column of the gathered text's end: a text may hold line ends of
+  // its own, found only when the column is asked for.
+  int Column() const {
+    const std::string_view tail = std::string_view(gathered_).substr(column_from_);
+    const size_t nl = tail.rfind('\n');
+    return nl == std::string_view::npos ? column_ + static_cast<int>(tail.size())
+                                        : static_cast<int>(tail.size() - nl - 1);
+  }
 
   bool escapes_ = false;
+  // Output to a file or a pipe, gathered in `gathered_`.
+  const bool gather_;
   int background_ = 0;
-  int column_ = 0;  // characters already on the current row
+  // Characters already on the current row; when gathering, on the row of
+  // gathered_[column_from_] before it.
+  int column_ = 0;
+  size_t column_from_ = 0;
+  std::string gathered_;
 };
+
+}  // namespace
+
+void FlushScreen() {
+  if (g_screen != nullptr)
+    g_screen->Flush();
+  else
+    std::fflush(stdout);
+}
+
+namespace {
 
 class StdinKeyboard : public Keyboard {
  public:
@@ -228,12 +308,12 @@ class StdinKeyboard : public Keyboard {
   int PollKey() override { return ReadKey(0); }
 
   int WaitKey() override {
-    std::fflush(stdout);
+    FlushScreen();
     return ReadKey(-1);
   }
 
   void Pause(int seconds) override {
-    std::fflush(stdout);
+    FlushScreen();
     if (no_pause_ || seconds <= 0) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {

@@ -1,6 +1,7 @@
 #include "transit/transit_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/coding.h"
 
@@ -60,18 +61,18 @@ std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule) {
   }
 }
 
-void WalkRecords(RecordFile& file, int64_t first, int64_t last,
-                 const std::function<void(int64_t n, std::string_view record)>& visit) {
-  const size_t length = file.record_length();
-  // Small enough for the allocator to hand the same memory back for every
-  // piece.
-  const auto per_read = static_cast<int64_t>(std::max<size_t>(1, (64 * 1024) / length));
-  for (int64_t n = first; n <= last;) {
-    const int64_t count = std::min(per_read, last - n + 1);
-    const std::string records = file.ReadRecords(n, count);
-    for (int64_t i = 0; i < count; ++i, ++n)
-      visit(n, std::string_view(records).substr(static_cast<size_t>(i) * length, length));
+void ReadPiece(RecordFile& file, int64_t n, int64_t count, std::string* records) {
+  if (n < 1 || count < 1) {
+    *records = file.ReadRecords(n, count);  // its fatal error, or nothing
+    return;
   }
+  const size_t length = file.record_length();
+  const size_t size = static_cast<size_t>(count) * length;
+  // Filled by the read: no zero bytes written first but past its end.
+  records->resize(size);
+  const size_t got = file.file().ReadAt((n - 1) * static_cast<int64_t>(length), records->data(), size);
+  std::memset(records->data() + got, 0, size - got);
+  file.buffer().assign(*records, size - length, length);
 }
 
 std::vector<TransitGroup> ListGroups(RecordFile& file, GroupHeaderRule rule) {

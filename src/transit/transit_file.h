@@ -6,8 +6,8 @@
 // the end of the file. The helpers read through the file's one record
 // buffer, so they leave in it the last record they read.
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +24,15 @@ enum class GroupHeaderRule {
 };
 
 bool IsGroupHeader(int16_t type, GroupHeaderRule rule);
+
+// Small enough for the allocator to hand the same memory back for every
+// piece of a walk.
+inline constexpr size_t kWalkPieceBytes = 64 * 1024;
+
+// Records n..n + count - 1 into `records` (its room reused), as
+// RecordFile::ReadRecords reads them: bytes past the end of the file read
+// as zero bytes, the buffer ends holding the last of them.
+void ReadPiece(RecordFile& file, int64_t n, int64_t count, std::string* records);
 
 // Writes `header` as record 1 when the file is empty; whether it did.
 bool EnsureFileHeader(RecordFile& file, const TransitHeader& header);
@@ -44,14 +53,24 @@ int64_t GroupLastRecord(RecordFile& file, int64_t header, GroupHeaderRule rule);
 std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule);
 
 // Hands records first..last to `visit(n, record)` in order, read a few
-// dozen kilobytes at a time: a walk through a big file that touches no
-// more fresh memory than one such piece. Each piece leaves its last record
-// in the buffer when it is read, before its records are handed on: where
-// `visit` uses the buffer, the buffer ends as the last such use left it
-// if no piece was read after it. `visit` may change the record it is
-// handed or one before it, never a later one.
-void WalkRecords(RecordFile& file, int64_t first, int64_t last,
-                 const std::function<void(int64_t n, std::string_view record)>& visit);
+// dozen kilobytes at a time into one piece of memory: a walk through a big
+// file that touches no more fresh memory than one such piece. Each piece
+// leaves its last record in the buffer when it is read, before its
+// records are handed on: where `visit` uses the buffer, the buffer ends as
+// the last such use left it if no piece was read after it. `visit` may
+// change the record it is handed or one before it, never a later one.
+template <typename Visit>
+void WalkRecords(RecordFile& file, int64_t first, int64_t last, Visit&& visit) {
+  const size_t length = file.record_length();
+  const auto per_read = static_cast<int64_t>(std::max<size_t>(1, kWalkPieceBytes / length));
+  std::string records;
+  for (int64_t n = first; n <= last;) {
+    const int64_t count = std::min(per_read, last - n + 1);
+    ReadPiece(file, n, count, &records);
+    for (int64_t i = 0; i < count; ++i, ++n)
+      visit(n, std::string_view(records).substr(static_cast<size_t>(i) * length, length));
+  }
+}
 
 // Every group of the file, in order. Records between the file header and
 // the first group header belong to none.

@@ -90,6 +90,26 @@ TEST(TransitFileTest, WalkRecordsHandsEveryRecordOnceInOrder) {
   EXPECT_EQ(file.ReadRecords(1, 2001), want_after);
 }
 
+// A file cut short in its last record: the walk hands that record with
+// zero bytes for what is missing, as reading it gives it.
+TEST(TransitFileTest, WalkRecordsHandsAShortLastRecordAsReadGivesIt) {
+  testing::TempDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 3; ++i) bytes += std::string(kTransitRecordSize, static_cast<char>('a' + i));
+  bytes += std::string(50, 'z');
+  testing::WriteFileBytes(dir / "vtransit.dat", bytes);
+  auto fs = NewPosixFileSystem();
+  RecordFile file(*fs, dir / "vtransit.dat", kTransitRecordSize);
+  ASSERT_EQ(file.Count(), 4);
+  std::string walked;
+  WalkRecords(file, 1, 4, [&](int64_t, std::string_view rec) { walked += rec; });
+  const std::string last = file.buffer();
+  EXPECT_EQ(walked, bytes + std::string(kTransitRecordSize - 50, '\0'));
+  EXPECT_EQ(walked, file.ReadRecords(1, 4));
+  file.Read(4);
+  EXPECT_EQ(last, file.buffer());
+}
+
 TEST(TransitFileTest, FileHeaderOnlyWhenEmpty) {
   testing::TempDir dir;
   auto fs = NewPosixFileSystem();

@@ -2,7 +2,10 @@
 // group to its outbound node.
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/coding.h"
 #include "data/index_record.h"
@@ -18,6 +21,20 @@ namespace {
 
 NodeAddress Aliased(const AliasRecord& a, const NodeAddress& addr) {
   return addr == a.From() ? a.To() : addr;
+}
+
+// The aliases in use, in order: applying them in turn is applying the
+// whole table, whose unused records change nothing. Every group applies
+// them; the file changes seldom.
+const std::vector<AliasRecord>& UsedAliases(VnetoutRun& run) {
+  const std::optional<uint64_t> version = run.alias->file().Version();
+  if (!version || version != run.used_aliases_version) {
+    run.used_aliases.clear();
+    for (const AliasRecord& a : AliasTable(*run.alias))
+      if (a.IsUsed()) run.used_aliases.push_back(a);
+    run.used_aliases_version = version;
+  }
+  return run.used_aliases;
 }
 
 // hhmm with leading zeros and ":" after the second digit.
@@ -44,6 +61,16 @@ const std::string& TimeStampLine(int32_t date, int16_t time) {
     last.time = time;
   }
   return last.line;
+}
+
+// The Processed field of a handled group header, as stored.
+std::string_view ProcessedField() {
+  static const std::string field = [] {
+    std::string f(2, '\0');
+    EncodeInt16(&f, 0, 1);
+    return f;
+  }();
+  return field;
 }
 
 [[noreturn]] void StopForRouting(VnetoutRun& run, const std::string& first) {
@@ -132,7 +159,8 @@ void Toss(VnetoutRun& run) {
   for (int64_t position = 2; position < run.transit->Count(); ++position) {
     run.current_module = "MAIN";
     run.transit->Read(position);
-    const TransitHeader h = TransitHeader::Decode(run.transit->buffer());
+    TransitHeader::DecodeInto(run.transit->buffer(), &run.header);
+    const TransitHeader& h = run.header;
     run.group = CurrentGroup{};
     run.group.header_position = position;
     if (h.RecordType != kGroupHeaderRecord) {
@@ -141,7 +169,9 @@ void Toss(VnetoutRun& run) {
       run.ShowAndLog(error);
       run.Terminate(error);
     }
-    run.line.assign("Record ").append(NumberAsPrinted(position)).append(": Outbound Header from ");
+    run.line.assign("Record ");
+    AppendNumberAsPrinted(&run.line, position);
+    run.line.append(": Outbound Header from ");
     AppendAddressText(&run.line, h.Origin);
     run.Show(run.line);
     run.Show(TimeStampLine(h.Date, h.Time));
@@ -154,7 +184,7 @@ void Toss(VnetoutRun& run) {
     // came before it stands whatever it does.
     if (IsFailedGroup(run, position)) run.fs().Commit();
     run.handling.header = position;
-    run.group = DecodeGroupHeader(run, h, position);
+    DecodeGroupHeaderInto(run, h, position, &run.group);
     switch (OutboundHeaderKind(h)) {
       case kKindScheduledInvasion:
         position = SendInvasion(run, position);
@@ -170,7 +200,11 @@ void Toss(VnetoutRun& run) {
         break;
     }
     run.current_module = "MAIN";
-    if (run.group.mark) MarkProcessed(run, run.group.header_position);
+    // The field alone, the buffer left: the next group's read replaces it.
+    if (run.group.mark) {
+      run.transit->WriteFieldBytes(run.group.header_position, kHeaderProcessedOffset,
+                                   ProcessedField());
+    }
     run.handling.header = 0;
   }
   ForgetFailedGroup(run);
@@ -181,24 +215,28 @@ void Toss(VnetoutRun& run) {
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position) {
   CurrentGroup g;
-  g.header_position = position;
-  g.origin = header.Origin;
-  g.target = OutboundEffectiveDestination(header);
-  g.redirect = header.Redirect;
-  for (const AliasRecord& a : AliasTable(*run.alias)) {
-    if (!a.IsUsed()) continue;
-    g.origin = Aliased(a, g.origin);
-    g.target = Aliased(a, g.target);
-    g.redirect = Aliased(a, g.redirect);
-  }
-  g.date = header.Date;
-  g.time = header.Time;
-  g.text1 = Trim(header.Text1);
-  g.text2 = Trim(header.Text2);
-  g.sender_gender = header.SenderGender;
-  g.processed = header.Processed;
-  g.mark = true;
+  DecodeGroupHeaderInto(run, header, position, &g);
   return g;
+}
+
+void DecodeGroupHeaderInto(VnetoutRun& run, const TransitHeader& header, int64_t position,
+                           CurrentGroup* g) {
+  g->header_position = position;
+  g->origin = header.Origin;
+  g->target = OutboundEffectiveDestination(header);
+  g->redirect = header.Redirect;
+  for (const AliasRecord& a : UsedAliases(run)) {
+    g->origin = Aliased(a, g->origin);
+    g->target = Aliased(a, g->target);
+    g->redirect = Aliased(a, g->redirect);
+  }
+  g->date = header.Date;
+  g->time = header.Time;
+  g->text1.assign(TrimView(header.Text1));
+  g->text2.assign(TrimView(header.Text2));
+  g->sender_gender = header.SenderGender;
+  g->processed = header.Processed;
+  g->mark = true;
 }
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
@@ -208,10 +246,12 @@ const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
   DecodedIndexRecord& d = run.index_records[static_cast<size_t>(n)];
   const std::optional<uint64_t> version = run.index->file().Version();
   std::string& buffer = run.index->buffer();
-  // Content unchanged since the record was read, and the buffer holding
-  // it still (a look-up or the route just read it): reading it again
-  // would leave the same bytes.
-  if (version && d.version == version && buffer == d.bytes) return d.record;
+  // Content unchanged since the record was read: reading it again would
+  // leave the same bytes in the buffer.
+  if (version && d.version == version) {
+    buffer.assign(d.bytes);
+    return d.record;
+  }
   run.index->Read(n);
   if (d.bytes != buffer) {
     d.record = IndexRecord::Decode(buffer);
@@ -222,8 +262,7 @@ const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
 }
 
 NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
-  for (const AliasRecord& a : AliasTable(*run.alias))
-    if (a.IsUsed()) addr = Aliased(a, addr);
+  for (const AliasRecord& a : UsedAliases(run)) addr = Aliased(a, addr);
   return addr;
 }
 

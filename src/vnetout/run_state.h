@@ -23,6 +23,7 @@
 #include "platform/random.h"
 #include "platform/record_file.h"
 #include "transit/failed_group.h"
+#include "transit/transit_header.h"
 
 namespace vardolin::vnetout {
 
@@ -120,6 +121,10 @@ struct VnetoutRun {
   // By record number (element 0 unused); see ReadIndexRecord. A deque:
   // growing it moves no record a caller holds.
   std::deque<DecodedIndexRecord> index_records;
+  // The alias records in use, of the alias file's version
+  // `used_aliases_version`; see UsedAliases.
+  std::vector<AliasRecord> used_aliases;
+  std::optional<uint64_t> used_aliases_version;
 
   // The screen line of a group being built: one buffer for the lines of
   // every group.
@@ -131,6 +136,8 @@ struct VnetoutRun {
   std::unordered_map<uint64_t, size_t> packet_of;
   size_t packets_indexed = 0;
   CurrentGroup group;
+  // The group header being tossed, decoded over the last one.
+  TransitHeader header;
   // The note of the group a failed run stopped in ("" for none), and the
   // group of the local transit file being handled (header 0 between
   // groups).

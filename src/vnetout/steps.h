@@ -38,6 +38,9 @@ bool DistributeTransit(VnetoutRun& run);
 // The group header decoding with the alias table applied.
 CurrentGroup DecodeGroupHeader(VnetoutRun& run, const TransitHeader& header,
                                int64_t position);
+// The same over `g`, whose texts' room is reused: every field is set.
+void DecodeGroupHeaderInto(VnetoutRun& run, const TransitHeader& header, int64_t position,
+                           CurrentGroup* g);
 // Reads index record n into the buffer and returns it decoded. Every group
 // reads the few records on its route, so a record is decoded again only
 // when its bytes differ from those it was last decoded from; the reference

@@ -1,7 +1,8 @@
 // The programs on a real terminal: the scroll region reaches the
 // terminal's own last row, and the terminal gets back its scroll region,
 // colours and cursor on every way out; grey on black is left to the
-// terminal's own colours; TERM=dumb gets no escape sequence.
+// terminal's own colours; TERM=dumb gets no escape sequence; a file or a
+// pipe gets what a terminal without colours shows.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -185,6 +186,66 @@ TEST(TerminalTest, DumbTerminalGetsNoEscapeSequence) {
     EXPECT_NE(r.status, -1);
     EXPECT_FALSE(r.screen.empty());
     EXPECT_EQ(r.screen.find('\x1b'), std::string::npos) << r.screen;
+  }
+}
+
+// Output to a file or a pipe is gathered before it goes out: it must come
+// out whole, in the order a terminal shows it, standard error between the
+// lines where it was written, the blanks of a column move counted from
+// lines given in pieces, code page 437 converted.
+TEST(TerminalTest, AFileOrPipeGetsWhatADumbTerminalShows) {
+  TempDir dir;
+  // A neighbour whose name is not ASCII, and enough groups for the
+  // screen of a run to pass what is gathered at a time.
+  WriteFileBytes(dir / "nodes.txt",
+                 "1:100/1,name=Home\n1:100/2,name=Caf\xc3\xa9 R\xc3\xa9" "alm,connect=1:100/1\n");
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> kit;  // vrealm new options
+    bool missing_netmail;          // a warning on standard error mid-run
+    const char* shows;             // a text the screen must hold
+    size_t at_least;               // bytes of the screen
+  };
+  const Case cases[] = {
+      {"vnetout groups", "vnetout", {}, false, "Caf\xc3\xa9 R\xc3\xa9" "alm.\n", 40000},
+      {"vnetout warning", "vnetout", {}, true, "\nvnetout: warning: ", 0},
+      {"vnetout designed stop", "vnetout", {"--version", "2.20"}, false, "\nvnetout: refused: ", 0},
+      // "OK." after a column move that follows a line of numbers.
+      {"vmnt", "vmnt", {}, false, "  OK.\n", 0},
+  };
+  const std::map<std::string, std::string> env = {{"TERM", "dumb"},
+                                                  {"VARDOLIN_NOPAUSE", "1"},
+                                                  {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string screens[2];
+    for (std::string& screen : screens) {
+      const std::string realm = dir / "realm";
+      fs::remove_all(realm);
+      std::vector<std::string> kit = {"new", "realm", "--address", "1:100/1", "--nodes",
+                                      dir / "nodes.txt"};
+      kit.insert(kit.end(), c.kit.begin(), c.kit.end());
+      ASSERT_EQ(RunProgram("vrealm", kit, dir.path()).exit_code, 0);
+      ASSERT_EQ(RunProgram("vrealm", {"user", "add", realm, "--name", "Ann Local", "--handle", "Ann"},
+                           dir.path()).exit_code, 0);
+      ASSERT_EQ(RunProgram("vrealm", {"act", realm, "9", "--to", "1:100/2", "--player", "Ann Local",
+                                      "--handle", "Ann", "--count", "300", "--line", "Hello.",
+                                      "Recipient=Far", "Sender=Ann"},
+                           dir.path()).exit_code, 0);
+      if (c.missing_netmail) fs::remove_all(realm + "/netmail");
+      if (&screen == &screens[0]) {
+        const TerminalRun r = RunOnTerminal(c.program, {}, realm, env);
+        // The terminal ends its lines with a carriage return too.
+        for (char ch : r.screen)
+          if (ch != '\r') screen += ch;
+      } else {
+        screen = RunProgram(c.program, {}, realm, "", env).out;
+      }
+    }
+    EXPECT_NE(screens[0].find(c.shows), std::string::npos) << screens[0];
+    EXPECT_GE(screens[0].size(), c.at_least);
+    EXPECT_EQ(screens[1], screens[0]);
   }
 }
 
