@@ -119,7 +119,8 @@ class MessageBase {
   RecordFile& headers_;
   RecordFile& texts_;
   // The header and the lines being posted: their room is reused from
-  // message to message.
+  // message to message. The header fields a post does not set keep their
+  // defaults.
   MessageHeader header_;
   std::string lines_;
   int32_t header_count_ = 0;

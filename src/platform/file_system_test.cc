@@ -504,6 +504,76 @@ TEST_F(PosixFileSystemTest, ReadsFollowEveryWriteAndWritesReachTheFile) {
   }
 }
 
+// Small reads of a big file may come from bytes read ahead of it: read
+// again in any order after any change, through whichever handle, they give
+// the file's bytes.
+TEST_F(PosixFileSystemTest, SmallReadsOfABigFileFollowEveryChange) {
+  std::string model(size_t{700} << 10, '\0');
+  for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<char>('a' + i % 23);
+  WriteFileBytes(P("big.dat"), model);
+  auto reader = fs_->Open(P("big.dat"), OpenMode::kReadOnly);
+  auto writer = fs_->Open(P("BIG.DAT"), OpenMode::kReadWrite);
+  auto log = fs_->Open(P("Big.dat"), OpenMode::kAppend);
+  const int64_t from = int64_t{600} << 10;
+  constexpr size_t kPiece = 300;
+  // The bytes from `from` on in small pieces: backwards from the end, then
+  // onwards from `from`.
+  auto walks = [&](File& f) {
+    std::string back, on;
+    for (int64_t o = f.Size() / kPiece * kPiece; o >= from; o -= kPiece) {
+      std::string piece(kPiece, '?');
+      piece.resize(f.ReadAt(o, piece.data(), kPiece));
+      back.insert(0, piece);
+    }
+    for (int64_t o = from; o < f.Size(); o += kPiece) {
+      std::string piece(kPiece, '?');
+      piece.resize(f.ReadAt(o, piece.data(), kPiece));
+      on += piece;
+    }
+    return std::pair{back, on};
+  };
+  auto put = [&](int64_t at, std::string_view bytes) {
+    const auto a = static_cast<size_t>(at);
+    if (model.size() < a + bytes.size()) model.resize(a + bytes.size(), '\0');
+    model.replace(a, bytes.size(), bytes);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"as written", [] {}},
+      {"a write near the end", [&] { writer->WriteAt(690 << 10, "xyz"); put(690 << 10, "xyz"); }},
+      {"a write near the start", [&] { writer->WriteAt(from + 7, "uvw"); put(from + 7, "uvw"); }},
+      {"a write across the end",
+       [&] {
+         const auto end = static_cast<int64_t>(model.size());
+         writer->WriteAt(end - 1, "ABC");
+         put(end - 1, "ABC");
+       }},
+      {"an append", [&] { log->WriteAt(0, "++"); put(static_cast<int64_t>(model.size()), "++"); }},
+      {"a long write over most of the walk",
+       [&] {
+         std::string bytes(size_t{90} << 10, 'L');
+         for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>('0' + i % 10);
+         writer->WriteAt(from + 1000, bytes);
+         put(from + 1000, bytes);
+       }},
+      {"truncated", [&] { writer->Truncate(680 << 10); model.resize(680 << 10); }},
+      {"grown by truncation", [&] { writer->Truncate(690 << 10); model.resize(690 << 10, '\0'); }},
+      {"a write past the end", [&] { writer->WriteAt(695 << 10, "Z"); put(695 << 10, "Z"); }},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    ASSERT_EQ(ReadFileBytes(P("big.dat")), model) << s.what;
+    const std::string tail = model.substr(static_cast<size_t>(from));
+    for (File* f : {reader.get(), writer.get()}) {
+      const auto [back, on] = walks(*f);
+      ASSERT_EQ(back, tail) << s.what << ", backwards";
+      ASSERT_EQ(on, tail) << s.what << ", onwards";
+    }
+  }
+}
+
 TEST_F(PosixFileSystemTest, TextFileAppendsLinesWithCrLf) {
   {
     TextFile log(*fs_, P("VNet.Log"));

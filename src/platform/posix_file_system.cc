@@ -251,6 +251,10 @@ struct SharedContent {
   bool loaded = false;
   bool probed = false;  // a first read was served on its own
   Bytes bytes;  // the whole file, when loaded
+  // Of a file not loaded: bytes [ahead_start, ahead_start + ahead.size())
+  // as the file holds them, read ahead for small reads.
+  Bytes ahead;
+  int64_t ahead_start = 0;
 };
 
 // Files bigger than this are read where they lie, a system call per read:
@@ -258,6 +262,13 @@ struct SharedContent {
 // megabytes costs a fresh page per 4 KB, faulted in and freed again, for
 // the calls it saves.
 constexpr int64_t kMaxCopiedFile = int64_t{512} << 10;
+// Small reads of such a file that walk on (the old bytes of scattered
+// changes and the gaps between them, a few bytes each) are served from a
+// piece of kReadAheadBytes read ahead: a system call per piece, not per
+// read. Reads of records go by in windows of a few kilobytes and more, and
+// are read straight.
+constexpr size_t kReadAheadBelow = 1024;
+constexpr int64_t kReadAheadBytes = int64_t{64} << 10;
 
 // Reads are served from a copy of the file in memory, read in one go on the
 // second read (no system call per record; a first read alone, often of a
@@ -280,6 +291,8 @@ class PosixFile : public File {
     const size_t count =
         static_cast<size_t>(std::min<int64_t>(c.size - offset, static_cast<int64_t>(n)));
     if (!c.loaded) {
+      if (c.probed && c.size > kMaxCopiedFile && count < kReadAheadBelow)
+        return ReadAhead(offset, buf, count);
       // Many callers open a file only to look at its first bytes, or read
       // it whole once: a first read is read alone, straight into the
       // caller's buffer; a second one loads the file.
@@ -319,6 +332,9 @@ class PosixFile : public File {
     c.size = size;
     c.version = NextVersion();
     if (c.loaded) c.bytes.Resize(static_cast<size_t>(size));
+    // What the cut took off is not held ahead: grown again, it reads as zeros.
+    if (size < c.ahead_start + static_cast<int64_t>(c.ahead.size()))
+      c.ahead.ResizeForOverwrite(static_cast<size_t>(std::max<int64_t>(0, size - c.ahead_start)));
   }
 
   // The bytes and the length, which is all a reader needs; the times of
@@ -346,8 +362,36 @@ class PosixFile : public File {
       }
       std::memcpy(c.bytes.data() + offset, data.data(), data.size());
     }
+    const int64_t from = std::max(offset, c.ahead_start);
+    const int64_t to = std::min(end, c.ahead_start + static_cast<int64_t>(c.ahead.size()));
+    if (from < to)
+      std::memcpy(c.ahead.data() + (from - c.ahead_start), data.data() + (from - offset),
+                  static_cast<size_t>(to - from));
     c.size = std::max(c.size, end);
     c.version = NextVersion();
+  }
+
+  // Serves a small read from the bytes held ahead, reading them first when
+  // they do not hold it: a piece from the read on when the read lies past
+  // the last piece's start and within a piece of its end, else the read
+  // alone.
+  size_t ReadAhead(int64_t offset, char* buf, size_t count) {
+    SharedContent& c = *content_;
+    const int64_t ahead_end = c.ahead_start + static_cast<int64_t>(c.ahead.size());
+    if (offset < c.ahead_start || offset + static_cast<int64_t>(count) > ahead_end) {
+      const bool onward = offset >= c.ahead_start && offset <= ahead_end + kReadAheadBytes;
+      const auto fill = onward ? static_cast<size_t>(std::min(kReadAheadBytes, c.size - offset)) : count;
+      c.ahead.ResizeForOverwrite(fill);
+      c.ahead_start = offset;
+      try {
+        ReadFromFile(offset, c.ahead.data(), fill);
+      } catch (...) {
+        c.ahead.ResizeForOverwrite(0);
+        throw;
+      }
+    }
+    std::memcpy(buf, c.ahead.data() + (offset - c.ahead_start), count);
+    return count;
   }
 
   // Reads the whole file into the copy. A handle opened for appending
@@ -359,6 +403,7 @@ class PosixFile : public File {
     ReadFromFile(0, bytes.data(), bytes.size());
     c.bytes = std::move(bytes);
     c.loaded = true;
+    c.ahead = Bytes();
   }
 
   // Fills buf with the n bytes at offset; what the file is shorter than

@@ -13,9 +13,10 @@ namespace {
 // another handle's write costs about what one record read through the file
 // layer does.
 constexpr size_t kWindowBytes = 4096;
-// Each window that carries a walk on where the last one ended is twice the
-// size of that one, up to this: a long walk costs a read per 64 KB, while a
-// window dropped by a change elsewhere is read again small.
+// Each window that carries a walk on from where the last one ended (or a
+// little past it) is twice the size of that one, up to this: a long walk
+// costs a read per 64 KB, while a window dropped by a change elsewhere is
+// read again small.
 constexpr size_t kMaxWindowBytes = 64 * 1024;
 
 }  // namespace
@@ -79,8 +80,10 @@ std::string_view RecordFile::Peek(int64_t n) {
 bool RecordFile::LoadWindow(int64_t offset, int64_t count, uint64_t version) {
   const auto length = static_cast<int64_t>(record_length_);
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
-  // Onward: the window still true, the reads reaching past its end.
-  const bool onward = window_version_ == version && offset >= window_start_ && offset <= window_end;
+  // Onward: the window still true, the reads reaching past its end, or
+  // skipping ahead less than its length.
+  const bool onward = window_version_ == version && offset >= window_start_ &&
+                      offset <= window_end + static_cast<int64_t>(window_.size());
   const size_t bytes = onward ? std::min(kMaxWindowBytes, 2 * window_bytes_) : kWindowBytes;
   const auto records = static_cast<int64_t>(std::max<size_t>(1, bytes / record_length_));
   // A quarter of a first window lies before the record: a walk that looks

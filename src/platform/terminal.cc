@@ -119,22 +119,6 @@ class TerminalConsole : public Console {
     std::fflush(stdout);
   }
 
-  // The gathered text to the C library's buffer.
-  void PutGathered() {
-    if (gathered_.empty()) return;
-    column_ = Column();
-    // Code page 437 maps byte by byte: the text converts as its pieces
-    // would.
-    if (IsAscii(gathered_)) {
-      fwrite_unlocked(gathered_.data(), 1, gathered_.size(), stdout);
-    } else {
-      const std::string text = Cp437ToUtf8(gathered_);
-      fwrite_unlocked(text.data(), 1, text.size(), stdout);
-    }
-    gathered_.clear();
-    column_from_ = 0;
-  }
-
   void SetColor(int foreground, int background) override {
     if (!escapes_) return;
     foreground &= 15;
@@ -237,6 +221,22 @@ class TerminalConsole : public Console {
   // Normal colours, the cursor shown.
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
   static constexpr size_t kGatherBytes = 32768;
+
+  // The gathered text to the C library's buffer.
+  void PutGathered() {
+    if (gathered_.empty()) return;
+    column_ = Column();
+    // Code page 437 maps byte by byte: the text converts as its pieces
+    // would.
+    if (IsAscii(gathered_)) {
+      fwrite_unlocked(gathered_.data(), 1, gathered_.size(), stdout);
+    } else {
+      const std::string text = Cp437ToUtf8(gathered_);
+      fwrite_unlocked(text.data(), 1, text.size(), stdout);
+    }
+    gathered_.clear();
+    column_from_ = 0;
+  }
 
   void Gather(std::string_view cp437) {
     gathered_.append(cp437);

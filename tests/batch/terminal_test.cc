@@ -219,21 +219,25 @@ TEST(TerminalTest, AFileOrPipeGetsWhatADumbTerminalShows) {
                                                   {"VARDOLIN_NOW", "1997-03-05 14:35:00"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // One realm, copied for each run: the kit dates its groups by the clock.
+    const std::string made = dir / "made";
+    fs::remove_all(made);
+    std::vector<std::string> kit = {"new", "made", "--address", "1:100/1", "--nodes",
+                                    dir / "nodes.txt"};
+    kit.insert(kit.end(), c.kit.begin(), c.kit.end());
+    ASSERT_EQ(RunProgram("vrealm", kit, dir.path()).exit_code, 0);
+    ASSERT_EQ(RunProgram("vrealm", {"user", "add", made, "--name", "Ann Local", "--handle", "Ann"},
+                         dir.path()).exit_code, 0);
+    ASSERT_EQ(RunProgram("vrealm", {"act", made, "9", "--to", "1:100/2", "--player", "Ann Local",
+                                    "--handle", "Ann", "--count", "300", "--line", "Hello.",
+                                    "Recipient=Far", "Sender=Ann"},
+                         dir.path()).exit_code, 0);
+    if (c.missing_netmail) fs::remove_all(made + "/netmail");
     std::string screens[2];
     for (std::string& screen : screens) {
       const std::string realm = dir / "realm";
       fs::remove_all(realm);
-      std::vector<std::string> kit = {"new", "realm", "--address", "1:100/1", "--nodes",
-                                      dir / "nodes.txt"};
-      kit.insert(kit.end(), c.kit.begin(), c.kit.end());
-      ASSERT_EQ(RunProgram("vrealm", kit, dir.path()).exit_code, 0);
-      ASSERT_EQ(RunProgram("vrealm", {"user", "add", realm, "--name", "Ann Local", "--handle", "Ann"},
-                           dir.path()).exit_code, 0);
-      ASSERT_EQ(RunProgram("vrealm", {"act", realm, "9", "--to", "1:100/2", "--player", "Ann Local",
-                                      "--handle", "Ann", "--count", "300", "--line", "Hello.",
-                                      "Recipient=Far", "Sender=Ann"},
-                           dir.path()).exit_code, 0);
-      if (c.missing_netmail) fs::remove_all(realm + "/netmail");
+      fs::copy(made, realm, fs::copy_options::recursive);
       if (&screen == &screens[0]) {
         const TerminalRun r = RunOnTerminal(c.program, {}, realm, env);
         // The terminal ends its lines with a carriage return too.
