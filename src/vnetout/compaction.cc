@@ -28,17 +28,26 @@ void CompactTransit(VnetoutRun& run) {
   if (run.fs().Exists(work)) run.fs().Remove(work);
   {
     // Written whole: record 1 (zero bytes in an empty file), then every
-    // record of each group whose header is unprocessed.
+    // record of each group whose header is unprocessed and was not tossed
+    // in this run.
     std::string kept;
     bool keep = false;
+    // The marks of the toss, in order, as the walk meets their headers.
+    const std::vector<int64_t>& tossed = run.tossed_marks;
+    size_t next_tossed = 0;
     WalkRecords(old_file, 1, std::max<int64_t>(count, 1), [&](int64_t n, std::string_view rec) {
       if (n == 1) {
         kept.assign(rec);
         return;
       }
-      if (DecodeInt16(rec, 0) == kGroupHeaderRecord) keep = DecodeInt16(rec, kHeaderProcessedOffset) == 0;
+      if (DecodeInt16(rec, 0) == kGroupHeaderRecord) {
+        while (next_tossed < tossed.size() && tossed[next_tossed] < n) ++next_tossed;
+        const bool marked = next_tossed < tossed.size() && tossed[next_tossed] == n;
+        keep = !marked && DecodeInt16(rec, kHeaderProcessedOffset) == 0;
+      }
       if (keep) kept.append(rec);
     });
+    run.tossed_marks.clear();
     RecordFile new_file(run.fs(), work, kTransitRecordSize);
     new_file.WriteRecords(1, kept);
     new_file.file().Sync();

@@ -152,7 +152,19 @@ int64_t RouteGroup(VnetoutRun& run, int64_t position) {
   return TossGroup(run, outbound_rec, position);
 }
 
+void TossGroups(VnetoutRun& run);
+
 void Toss(VnetoutRun& run) {
+  try {
+    TossGroups(run);
+  } catch (const RunStopped&) {
+    // A designed stop keeps the groups tossed before it.
+    WriteTossedMarks(run);
+    throw;
+  }
+}
+
+void TossGroups(VnetoutRun& run) {
   Status(run, "Tossing transit data to Outbound files ...");
   run.current_module = "MAIN";
   run.handling.path = run.data_prefix + "Vtransit.dat";
@@ -182,7 +194,10 @@ void Toss(VnetoutRun& run) {
     }
     // The group a failed run stopped in is tried again on its own: what
     // came before it stands whatever it does.
-    if (IsFailedGroup(run, position)) run.fs().Commit();
+    if (IsFailedGroup(run, position)) {
+      WriteTossedMarks(run);
+      run.fs().Commit();
+    }
     run.handling.header = position;
     DecodeGroupHeaderInto(run, h, position, &run.group);
     switch (OutboundHeaderKind(h)) {
@@ -200,11 +215,7 @@ void Toss(VnetoutRun& run) {
         break;
     }
     run.current_module = "MAIN";
-    // The field alone, the buffer left: the next group's read replaces it.
-    if (run.group.mark) {
-      run.transit->WriteFieldBytes(run.group.header_position, kHeaderProcessedOffset,
-                                   ProcessedField());
-    }
+    if (run.group.mark) run.tossed_marks.push_back(run.group.header_position);
     run.handling.header = 0;
   }
   ForgetFailedGroup(run);
@@ -264,6 +275,13 @@ const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
 NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
   for (const AliasRecord& a : UsedAliases(run)) addr = Aliased(a, addr);
   return addr;
+}
+
+void WriteTossedMarks(VnetoutRun& run) {
+  // The field alone, the buffer left: the next read replaces it.
+  for (const int64_t header : run.tossed_marks)
+    run.transit->WriteFieldBytes(header, kHeaderProcessedOffset, ProcessedField());
+  run.tossed_marks.clear();
 }
 
 void MarkProcessed(VnetoutRun& run, int64_t header_position) {

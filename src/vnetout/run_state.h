@@ -138,6 +138,11 @@ struct VnetoutRun {
   CurrentGroup group;
   // The group header being tossed, decoded over the last one.
   TransitHeader header;
+  // Headers of the groups tossed whose Processed mark is not yet written,
+  // in order. The compaction that follows the toss leaves them out of the
+  // new transit file as if marked; the marks are written before anything
+  // else could see the file: a commit during the toss, a designed stop.
+  std::vector<int64_t> tossed_marks;
   // The note of the group a failed run stopped in ("" for none), and the
   // group of the local transit file being handled (header 0 between
   // groups).

@@ -50,6 +50,8 @@ const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n);
 NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr);
 // Sets Processed of the group header at `position`: the group is handled.
 void MarkProcessed(VnetoutRun& run, int64_t position);
+// Writes the marks of the groups tossed (VnetoutRun::tossed_marks).
+void WriteTossedMarks(VnetoutRun& run);
 // The last record of the group whose header is at `position`.
 int64_t LastRecordOfGroup(VnetoutRun& run, int64_t position);
 // A group whose records do not fit its kind: shows and logs `line`, and

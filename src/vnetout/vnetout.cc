@@ -29,6 +29,8 @@ void Work(VnetoutRun& run) {
   LoadFailedGroup(run);
   RedirectMessages(run);
   TakeStockOfPackets(run);
+  // The compaction takes the toss's marks from the run
+  // (VnetoutRun::tossed_marks): nothing may come between them.
   if (DistributeTransit(run)) CompactTransit(run);
   // The groups are in their packets and out of the transit file: that
   // takes effect at once, whatever the archivers do next.

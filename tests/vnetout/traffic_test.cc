@@ -296,6 +296,32 @@ TEST_F(TrafficTest, RoutingThatLeadsNowhereStopsTheRunKeepingTheGroup) {
   }
 }
 
+// A stop in the middle of the transit file keeps what came before it: the
+// group tossed before the stop is in its packet and marked handled, so the
+// next run sends it no second time.
+TEST_F(TrafficTest, AStopAfterATossedGroupSendsThatGroupOnce) {
+  MakeRealm("leaf1");
+  SetRouting("leaf1", kNeighbourRec, kLeaf2Rec);
+  SetRouting("leaf1", kLeaf2Rec, kNeighbourRec);
+  Missive("leaf1", "1:100/100", "First");
+  Missive("leaf1", "1:100/3", "Hail");
+  const std::string before = Transit("leaf1");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    RunResult r = Out("leaf1");
+    EXPECT_EQ(r.exit_code, 3) << r.out;
+    const auto sent = Groups(Path("leaf1/outbound/VN002001.01A"));
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].size(), 3u);
+    EXPECT_EQ(DecodeText(sent[0][2], 6, 78), "First");
+    const std::string transit = Transit("leaf1");
+    ASSERT_EQ(transit.size(), before.size());
+    EXPECT_EQ(DecodeInt16(transit, kRec + kHeaderProcessedOffset), 1);
+    // The stopped group, after the file header and the first group, as it was.
+    EXPECT_EQ(transit.substr(4 * kRec), before.substr(4 * kRec));
+  }
+}
+
 // A record where a group header belongs, a packet name that would leave
 // the outbound directory, and a packet path no tosser can send as a file
 // attach (a blank or a comma splits it into names) stop the run with every group kept and no packet made.
