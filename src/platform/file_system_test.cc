@@ -24,6 +24,7 @@ namespace vardolin {
 namespace {
 
 using testing::ListDir;
+using testing::PutBytes;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -532,11 +533,7 @@ TEST_F(PosixFileSystemTest, SmallReadsOfABigFileFollowEveryChange) {
     }
     return std::pair{back, on};
   };
-  auto put = [&](int64_t at, std::string_view bytes) {
-    const auto a = static_cast<size_t>(at);
-    if (model.size() < a + bytes.size()) model.resize(a + bytes.size(), '\0');
-    model.replace(a, bytes.size(), bytes);
-  };
+  auto put = [&](int64_t at, std::string_view bytes) { PutBytes(&model, at, bytes); };
   struct Step {
     const char* what;
     std::function<void()> act;

@@ -14,6 +14,7 @@
 namespace vardolin {
 namespace {
 
+using testing::PutBytes;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -53,11 +54,7 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path, Held held)
   RecordFile writer(fs, path, kLength);
   std::unique_ptr<File> raw = fs.Open(path, OpenMode::kReadWrite);
   std::unique_ptr<File> log = fs.Open(path, OpenMode::kAppend);
-  auto put = [&](int64_t offset, const std::string& data) {
-    const auto at = static_cast<size_t>(offset);
-    if (model.size() < at + data.size()) model.resize(at + data.size(), '\0');
-    model.replace(at, data.size(), data);
-  };
+  auto put = [&](int64_t offset, const std::string& data) { PutBytes(&model, offset, data); };
   struct Step {
     const char* what;
     std::function<void()> act;

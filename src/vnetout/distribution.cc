@@ -2,6 +2,7 @@
 // group to its outbound node.
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -252,9 +253,11 @@ void DecodeGroupHeaderInto(VnetoutRun& run, const TransitHeader& header, int64_t
 
 const IndexRecord& ReadIndexRecord(VnetoutRun& run, int64_t n) {
   if (n < 1) run.index->Read(n);  // no such record: its fatal error
-  if (n >= static_cast<int64_t>(run.index_records.size()))
-    run.index_records.resize(static_cast<size_t>(n) + 1);
-  DecodedIndexRecord& d = run.index_records[static_cast<size_t>(n)];
+  const auto at = static_cast<size_t>(n);
+  if (at >= run.index_records.size()) run.index_records.resize(at + 1);
+  std::unique_ptr<DecodedIndexRecord>& slot = run.index_records[at];
+  if (slot == nullptr) slot = std::make_unique<DecodedIndexRecord>();
+  DecodedIndexRecord& d = *slot;
   const std::optional<uint64_t> version = run.index->file().Version();
   std::string& buffer = run.index->buffer();
   // Content unchanged since the record was read: reading it again would

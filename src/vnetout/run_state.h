@@ -6,7 +6,6 @@
 // counts and configuration values, and the name of the running operation.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,9 +117,9 @@ struct VnetoutRun {
   // message with a large number never makes the next one wrap.
   int64_t next_message_number = 0;
 
-  // By record number (element 0 unused); see ReadIndexRecord. A deque:
-  // growing it moves no record a caller holds.
-  std::deque<DecodedIndexRecord> index_records;
+  // By record number (element 0 unused); see ReadIndexRecord. Each on its
+  // own: growing the table moves no record a caller holds.
+  std::vector<std::unique_ptr<DecodedIndexRecord>> index_records;
   // The alias records in use, of the alias file's version
   // `used_aliases_version`; see UsedAliases.
   std::vector<AliasRecord> used_aliases;

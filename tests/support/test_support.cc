@@ -50,6 +50,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
+void PutBytes(std::string* model, int64_t at, std::string_view bytes) {
+  const auto from = static_cast<size_t>(at);
+  if (model->size() < from + bytes.size()) model->resize(from + bytes.size(), '\0');
+  model->replace(from, bytes.size(), bytes);
+}
+
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir))

@@ -4,8 +4,10 @@
 // Helpers shared by the tests: a temporary directory, fakes of the screen,
 // keyboard and clock seams, and a runner for the real binaries.
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -31,6 +33,9 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// `model` after `bytes` are written into it at `at`: longer where they
+// reach past its end, a gap before them zero bytes, as in a file.
+void PutBytes(std::string* model, int64_t at, std::string_view bytes);
 // Names in a directory, sorted.
 std::vector<std::string> ListDir(const std::string& dir);
 
