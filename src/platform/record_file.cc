@@ -37,11 +37,8 @@ int64_t RecordFile::Count() {
   return q;
 }
 
-void RecordFile::CheckRecordNumber(int64_t n) const {
-  // Also bounds the byte offset well inside int64.
-  if (n < 1 || n > (int64_t{1} << 40))
-    throw FatalError(kErrBadRecordNumber,
-                     "bad record number " + std::to_string(n) + " in " + path());
+void RecordFile::BadRecordNumber(int64_t n) const {
+  throw FatalError(kErrBadRecordNumber, "bad record number " + std::to_string(n) + " in " + path());
 }
 
 bool RecordFile::WindowRecord(int64_t n, std::string_view* held) {

@@ -68,7 +68,12 @@ class RecordFile {
   const std::string& path() const { return file_->path(); }
 
  private:
-  void CheckRecordNumber(int64_t n) const;
+  // Also bounds the byte offset well inside int64. Checked at every read:
+  // inline, its error out of the way.
+  void CheckRecordNumber(int64_t n) const {
+    if (n < 1 || n > (int64_t{1} << 40)) BadRecordNumber(n);
+  }
+  [[noreturn]] void BadRecordNumber(int64_t n) const;
   void CheckField(size_t offset, size_t length) const;
   // Record n's bytes that the file holds (short or empty past its end),
   // from the window, loaded if need be; false for a file without
