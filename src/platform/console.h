@@ -56,7 +56,8 @@ class Console {
   // alike.
   virtual bool ShowsColors() const { return true; }
 
-  void PrintLine(std::string_view cp437) {
+  // Print, then NewLine.
+  virtual void PrintLine(std::string_view cp437) {
     Print(cp437);
     NewLine();
   }

@@ -158,6 +158,14 @@ class TerminalConsole : public Console {
     column_ += static_cast<int>(ascii.size());
   }
 
+  void PrintLine(std::string_view cp437) override {
+    if (!gather_) return Console::PrintLine(cp437);
+    // Most of a run's screen: one append for the line and its end.
+    gathered_.append(cp437) += '\n';
+    AtColumnOne();
+    if (gathered_.size() >= kGatherBytes) PutGatheredOut();
+  }
+
   void NewLine() override {
     if (gather_) {
       gathered_ += '\n';
@@ -240,10 +248,12 @@ class TerminalConsole : public Console {
 
   void Gather(std::string_view cp437) {
     gathered_.append(cp437);
-    if (gathered_.size() >= kGatherBytes) {
-      PutGathered();
-      std::fflush(stdout);
-    }
+    if (gathered_.size() >= kGatherBytes) PutGatheredOut();
+  }
+
+  void PutGatheredOut() {
+    PutGathered();
+    std::fflush(stdout);
   }
 
   void AtColumnOne() {
