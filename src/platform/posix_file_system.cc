@@ -441,6 +441,13 @@ std::string Normalized(const std::string& path) {
 
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+  ~PosixFileSystem() override {
+    for (const auto& [inode, fd] : dir_fds_) close(fd);
+  }
+
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -727,16 +734,19 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::string> OtherSpelling(const std::string& dir, const struct stat& st,
                                            const std::string& name) {
     const std::string folded = FoldName(name);
+    // A listing not yet trustworthy is kept too, but only as a hint of
+    // what the directory holds (see KnownMissing): it is read afresh.
     auto it = listings_.find(dir);
     if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
-        it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
+        it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim) ||
+        !Trustworthy(it->second)) {
       if (it != listings_.end()) listings_.erase(it);
       Listing fresh;
-      if (!ReadListing(dir, &fresh)) return std::nullopt;
+      if (!ReadListing(dir, st, &fresh)) return std::nullopt;
       auto found = fresh.names.find(folded);
       std::optional<std::string> answer;
       if (found != fresh.names.end()) answer = found->second;
-      if (Trustworthy(fresh)) listings_.emplace(dir, std::move(fresh));
+      listings_.emplace(dir, std::move(fresh));
       return answer;
     }
     auto found = it->second.names.find(folded);
@@ -746,17 +756,42 @@ class PosixFileSystem : public FileSystem {
 
   // Reads the names of `dir`, and the times of the directory read.
   // False when it cannot be read.
-  bool ReadListing(const std::string& dir, Listing* out) {
+  // A directory read before is read again through the descriptor kept
+  // for it, with the times of its status `seen` (taken before this began,
+  // so that a change meanwhile shows as a later time).
+  bool ReadListing(const std::string& dir, const struct stat& seen, Listing* out) {
     struct timespec now, coarse;
     clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
     clock_gettime(CLOCK_REALTIME, &now);
-    const int fd = OpenDirectory(dir);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      close(fd);
-      return false;
+    struct stat st = seen;
+    auto kept = dir_fds_.find({seen.st_dev, seen.st_ino});
+    if (kept != dir_fds_.end() && lseek(kept->second, 0, SEEK_SET) != 0) {
+      close(kept->second);
+      dir_fds_.erase(kept);
+      kept = dir_fds_.end();
     }
+    int fd;
+    if (kept != dir_fds_.end()) {
+      fd = kept->second;
+    } else {
+      fd = OpenDirectory(dir);
+      if (fd < 0) return false;
+      if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+      }
+      if (dir_fds_.size() >= kKeptDirectories || !dir_fds_.emplace(std::make_pair(st.st_dev, st.st_ino), fd).second) {
+        const bool read = ScanInto(fd, st, now, coarse, out);
+        close(fd);
+        return read;
+      }
+    }
+    return ScanInto(fd, st, now, coarse, out);
+  }
+
+  // Reads the open directory `fd`, whose status is `st`, from its start.
+  bool ScanInto(int fd, const struct stat& st, const struct timespec& now,
+                const struct timespec& coarse, Listing* out) {
     out->dev = st.st_dev;
     out->ino = st.st_ino;
     out->mtime = Nanoseconds(st.st_mtim);
@@ -764,12 +799,10 @@ class PosixFileSystem : public FileSystem {
     out->read_at = Nanoseconds(now);
     out->coarse_read_at = Nanoseconds(coarse);
     out->stamped_here = StampedHere(fd, st.st_dev);
-    const bool read = ScanDirectory(fd, [out](std::string_view n, unsigned char) {
+    return ScanDirectory(fd, [out](std::string_view n, unsigned char) {
       std::string& least = out->names[FoldName(n)];
       if (least.empty() || n < least) least = n;
     });
-    close(fd);
-    return read;
   }
 
   // A listing answers later look-ups while the directory's times stay as
@@ -824,6 +857,10 @@ class PosixFileSystem : public FileSystem {
   // Directories' listings by path, used by the calling thread only.
   std::map<std::string, Listing> listings_;
   std::map<dev_t, bool> stamped_here_;
+  // Directories listed before, by device and inode, open for reading them
+  // again without a look-up of their paths.
+  static constexpr size_t kKeptDirectories = 64;
+  std::map<std::pair<dev_t, ino_t>, int> dir_fds_;
   SyncWorkers sync_workers_;
 };
 
