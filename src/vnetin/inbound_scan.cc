@@ -300,7 +300,9 @@ void ProcessInbound(VnetinRun& run) {
       run.fs.Remove(full);
       Log(run, "Inbound " + full + " deleted.");
     }
-    run.fs.Commit();
+    // With no packet left to look at, the end of the run commits this
+    // batch with its closing lines: one force of the journal fewer.
+    if (next < names.size()) run.fs.Commit();
   }
   NormalEnd(run);
 }
