@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -304,51 +303,6 @@ TEST_F(PosixFileSystemTest, RememberedListingsFollowARunOfChangesByAnyone) {
         ASSERT_EQ(fs_->Exists(path), fresh->Exists(path)) << path << " step " << step;
       }
   }
-}
-
-// More changes between two look-ups than the kernel keeps reports of: the
-// names past them are found all the same.
-TEST_F(PosixFileSystemTest, RememberedListingsFollowMoreChangesThanAreReported) {
-  int queued = 0;
-  {
-    std::FILE* limit = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r");
-    if (limit != nullptr) {
-      if (std::fscanf(limit, "%d", &queued) != 1) queued = 0;
-      std::fclose(limit);
-    }
-  }
-  if (queued <= 0 || queued > 20000) GTEST_SKIP() << "reports kept: " << queued;
-  const std::string d = P("flood");
-  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
-  EXPECT_EQ(fs_->Resolve(d + "/LAST.DAT"), d + "/LAST.DAT");
-  for (int i = 0; i <= queued; ++i) {
-    const int fd = open((d + "/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    close(fd);
-  }
-  WriteFileBytes(d + "/last.dat", "");
-  EXPECT_EQ(fs_->Resolve(d + "/LAST.DAT"), d + "/last.dat");
-  EXPECT_EQ(fs_->Resolve(d + "/F0"), d + "/f0");
-}
-
-// A child made by fork shares the kernel's queue of reports of changes
-// with its parent: what the child takes of it must not leave the parent's
-// listings behind.
-TEST_F(PosixFileSystemTest, RememberedListingsFollowChangesAcrossAFork) {
-  WriteFileBytes(P("first.dat"), "");
-  EXPECT_EQ(fs_->Resolve(P("SECOND.DAT")), P("SECOND.DAT"));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    WriteFileBytes(P("second.dat"), "");
-    _exit(fs_->Resolve(P("SECOND.DAT")) == P("second.dat") ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(fs_->Resolve(P("SECOND.DAT")), P("second.dat"));
-  WriteFileBytes(P("third.dat"), "");
-  EXPECT_EQ(fs_->Resolve(P("THIRD.DAT")), P("third.dat"));
 }
 
 TEST_F(PosixFileSystemTest, FailuresAreFatalErrors) {

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <linux/magic.h>
-#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -13,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -23,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -444,13 +441,6 @@ std::string Normalized(const std::string& path) {
 
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem() = default;
-  PosixFileSystem(const PosixFileSystem&) = delete;
-  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
-  ~PosixFileSystem() override {
-    if (notify_fd_ >= 0) close(notify_fd_);
-  }
-
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -664,10 +654,10 @@ class PosixFileSystem : public FileSystem {
     return l;
   }
 
-  // Whether the normalized `path` names nothing, by a watched listing of
-  // its directory that had no spelling of the name and still has none
-  // once up to date: a status call of the directory rather than one of
-  // the name and one of the directory. False also where it cannot tell.
+  // Whether the normalized `path` names nothing, by a listing of its
+  // directory that had no spelling of the name and still holds: a status
+  // call of the directory rather than one of the name and one of the
+  // directory. False also where it cannot tell.
   bool KnownMissing(const std::string& path) {
     if (listings_.empty()) return false;
     const size_t slash = path.rfind('/');
@@ -678,9 +668,8 @@ class PosixFileSystem : public FileSystem {
                             : slash == 0                ? std::string("/")
                                                         : path.substr(0, slash);
     auto it = listings_.find(dir);
-    if (it == listings_.end() || it->second.watch < 0) return false;
-    const std::string folded = FoldName(name);
-    if (Spelling(it->second, folded).has_value()) return false;  // there, most likely
+    if (it == listings_.end() || it->second.names.count(FoldName(name)) != 0)
+      return false;  // there, most likely
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return !OtherSpelling(dir, st, std::string(name)).has_value();
@@ -708,9 +697,8 @@ class PosixFileSystem : public FileSystem {
     return out;
   }
 
-  // A directory's names as read at one moment, each with its folded form,
-  // and kept true by the kernel's reports of every later change where the
-  // directory is watched.
+  // A directory's names as read at one moment: each folded name with its
+  // least spelling on the disk.
   struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -718,16 +706,8 @@ class PosixFileSystem : public FileSystem {
     int64_t read_at = 0;  // the clock when the reading began
     int64_t coarse_read_at = 0;  // the coarse clock then
     bool stamped_here = false;  // see StampedHere
-    int watch = -1;  // the inotify watch that reports its changes, or -1
-    std::set<std::pair<std::string, std::string>> names;  // folded, as on disk
+    std::map<std::string, std::string> names;
   };
-
-  // The least spelling on the disk of the folded name, if any.
-  static std::optional<std::string> Spelling(const Listing& l, const std::string& folded) {
-    auto it = l.names.lower_bound({folded, std::string()});
-    if (it == l.names.end() || it->first != folded) return std::nullopt;
-    return it->second;
-  }
 
   // The on-disk spelling of `name` in `dir`: the exact name when it exists,
   // else the first case-insensitive match in name order, else `name` itself.
@@ -748,32 +728,24 @@ class PosixFileSystem : public FileSystem {
                                            const std::string& name) {
     const std::string folded = FoldName(name);
     auto it = listings_.find(dir);
-    const auto unchanged = [&](const Listing& l) {
-      return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime == Nanoseconds(st.st_mtim) &&
-             l.ctime == Nanoseconds(st.st_ctim) && Trustworthy(l);
-    };
-    // A directory untouched since its reading needs no reports; one
-    // changed since is as its watched listing says once the reports so far
-    // are applied.
-    if (it != listings_.end() && it->second.watch >= 0 && !unchanged(it->second)) {
-      FollowChanges();
-      it = listings_.find(dir);
-    }
     if (it == listings_.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
-        (it->second.watch < 0 && !unchanged(it->second))) {
+        it->second.mtime != Nanoseconds(st.st_mtim) || it->second.ctime != Nanoseconds(st.st_ctim)) {
       if (it != listings_.end()) listings_.erase(it);
       Listing fresh;
       if (!ReadListing(dir, &fresh)) return std::nullopt;
-      std::optional<std::string> answer = Spelling(fresh, folded);
-      if (fresh.watch >= 0 || Trustworthy(fresh)) listings_.emplace(dir, std::move(fresh));
+      auto found = fresh.names.find(folded);
+      std::optional<std::string> answer;
+      if (found != fresh.names.end()) answer = found->second;
+      if (Trustworthy(fresh)) listings_.emplace(dir, std::move(fresh));
       return answer;
     }
-    return Spelling(it->second, folded);
+    auto found = it->second.names.find(folded);
+    if (found == it->second.names.end()) return std::nullopt;
+    return found->second;
   }
 
-  // Reads the names of `dir`, and the times of the directory read; watches
-  // it first where the kernel reports every change. False when it cannot
-  // be read.
+  // Reads the names of `dir`, and the times of the directory read.
+  // False when it cannot be read.
   bool ReadListing(const std::string& dir, Listing* out) {
     struct timespec now, coarse;
     clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
@@ -792,106 +764,12 @@ class PosixFileSystem : public FileSystem {
     out->read_at = Nanoseconds(now);
     out->coarse_read_at = Nanoseconds(coarse);
     out->stamped_here = StampedHere(fd, st.st_dev);
-    if (out->stamped_here) out->watch = Watch(fd);
     const bool read = ScanDirectory(fd, [out](std::string_view n, unsigned char) {
-      out->names.emplace(FoldName(n), n);
+      std::string& least = out->names[FoldName(n)];
+      if (least.empty() || n < least) least = n;
     });
     close(fd);
     return read;
-  }
-
-  // Watches the open directory `fd` (the very one, not whatever its path
-  // names by then) for changes of its entries; -1 when it cannot. Only
-  // local file systems report every change, so only theirs are watched.
-  int Watch(int fd) {
-    if (notify_fd_ >= 0 && forks_seen_ != forks.load()) Unwatch();
-    if (notify_fd_ < 0) {
-      if (notify_failed_) return -1;
-      notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      if (notify_fd_ < 0) {
-        notify_failed_ = true;
-        return -1;
-      }
-      static const bool registered = [] {
-        return pthread_atfork(nullptr, nullptr, [] { forks.fetch_add(1); }) == 0;
-      }();
-      forks_seen_ = forks.load();
-      if (!registered) {
-        Unwatch();
-        notify_failed_ = true;
-        return -1;
-      }
-    }
-    if (watches_ >= kMaxWatches) return -1;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const int wd = inotify_add_watch(notify_fd_, self.c_str(),
-                                     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                         IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-    if (wd >= 0) ++watches_;
-    return wd;
-  }
-
-  // Applies every change the kernel reported since the last call to the
-  // watched listings; a listing whose reports cannot be trusted to be
-  // complete is dropped, to be read afresh.
-  void FollowChanges() {
-    if (forks_seen_ != forks.load()) {
-      // A child made by fork shares the parent's queue of reports: what
-      // one of them takes the other never sees.
-      Unwatch();
-      return;
-    }
-    alignas(struct inotify_event) char buf[16384];
-    for (;;) {
-      const ssize_t got = read(notify_fd_, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) return;
-      if (got <= 0) {
-        Unwatch();
-        return;
-      }
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
-        at += static_cast<ssize_t>(sizeof *e + e->len);
-        if (e->mask & IN_Q_OVERFLOW) {
-          DropWatched(-1);
-          continue;
-        }
-        const bool added = e->mask & (IN_CREATE | IN_MOVED_TO);
-        const bool removed = e->mask & (IN_DELETE | IN_MOVED_FROM);
-        if (!added && !removed) {
-          DropWatched(e->wd);  // the directory itself moved, went or is no longer watched
-          continue;
-        }
-        const std::string_view n = e->len > 0 ? std::string_view(e->name) : std::string_view();
-        for (auto& [path, l] : listings_) {
-          if (l.watch != e->wd) continue;
-          if (added) {
-            l.names.emplace(FoldName(n), n);
-          } else {
-            l.names.erase({FoldName(n), std::string(n)});
-          }
-        }
-      }
-    }
-  }
-
-  // Drops the listings that watch `wd` (-1: all watched ones).
-  void DropWatched(int wd) {
-    for (auto it = listings_.begin(); it != listings_.end();) {
-      if (it->second.watch >= 0 && (wd < 0 || it->second.watch == wd))
-        it = listings_.erase(it);
-      else
-        ++it;
-    }
-  }
-
-  // Stops watching: the watched listings go, to be read afresh.
-  void Unwatch() {
-    DropWatched(-1);
-    if (notify_fd_ >= 0) close(notify_fd_);
-    notify_fd_ = -1;
-    watches_ = 0;
   }
 
   // A listing answers later look-ups while the directory's times stay as
@@ -946,13 +824,6 @@ class PosixFileSystem : public FileSystem {
   // Directories' listings by path, used by the calling thread only.
   std::map<std::string, Listing> listings_;
   std::map<dev_t, bool> stamped_here_;
-  // The kernel's reports of changes in watched directories.
-  static constexpr int kMaxWatches = 256;
-  static inline std::atomic<unsigned> forks{0};  // processes made by fork so far
-  unsigned forks_seen_ = 0;  // when the reports were set up
-  int notify_fd_ = -1;
-  bool notify_failed_ = false;
-  int watches_ = 0;
   SyncWorkers sync_workers_;
 };
 
