@@ -6,10 +6,11 @@
 // caller's record covers stay whatever the buffer last held.
 //
 // Reads are served from a window of whole records, read in one go (a few
-// kilobytes, growing while the reads walk on past its end) and kept while the file's content version (File::Version) is
-// the one it was read at: this handle's own writes keep it up to date, any
-// other change of the file makes the next read take a fresh window. A file
-// without versions is read record by record.
+// kilobytes, growing while the reads walk on past its end) and kept while
+// the file's content version (File::Version) is the one it was read at:
+// this handle's own writes keep it up to date, any other change of the file
+// makes the next read take a fresh window. A file without versions is read
+// record by record.
 
 #include <cstdint>
 #include <memory>
