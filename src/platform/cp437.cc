@@ -74,6 +74,19 @@ std::string MaskControlBytes(std::string_view cp437) {
   return text;
 }
 
+bool HasControlBytes(std::string_view cp437) {
+  size_t i = 0;
+  // A byte below 0x20 borrows from its high bit when 0x20 is taken from
+  // it; a byte of 0x80 or more is kept out by its own high bit.
+  for (; i + 8 <= cp437.size(); i += 8) {
+    const uint64_t w = WordAt(cp437.data() + i);
+    if (((w - 0x20 * kOnes) & ~w & kHighBits) != 0) return true;
+  }
+  for (; i < cp437.size(); ++i)
+    if (static_cast<uint8_t>(cp437[i]) < 0x20) return true;
+  return false;
+}
+
 bool IsAscii(std::string_view text) {
   // A screen's whole output is checked at once: 64 bytes a step, the
   // words joined before their high bits are looked at.

@@ -16,6 +16,8 @@ std::string Utf8ToCp437(std::string_view utf8);
 // The text with every byte below 32 as "?", for a line of a log: a peer's
 // LF or NUL must not break the CR LF lines. Letters above 127 stay.
 std::string MaskControlBytes(std::string_view cp437);
+// Whether some byte is below 32, which MaskControlBytes would change.
+bool HasControlBytes(std::string_view cp437);
 // Whether every byte is a printable ASCII character (32..126).
 bool IsPrintableAscii(std::string_view text);
 

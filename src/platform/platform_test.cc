@@ -94,6 +94,24 @@ TEST(Cp437Test, ConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp437(Cp437ToUtf8(all)), all);
 }
 
+// Every byte value at each place of a word and of the tail after it,
+// among neighbours just above the control bytes and above 127.
+TEST(Cp437Test, ControlBytesFoundWhereverTheyStand) {
+  for (char filler : {' ', 'A', '\x7F', '\x80', '\xFF'}) {
+    for (size_t length : {1, 7, 8, 9, 16, 17}) {
+      for (size_t at = 0; at < length; ++at) {
+        for (int b = 0; b < 256; ++b) {
+          std::string text(length, filler);
+          text[at] = static_cast<char>(b);
+          EXPECT_EQ(HasControlBytes(text), b < 0x20)
+              << "byte " << b << " at " << at << " of " << length << " among " << int{filler};
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(HasControlBytes(""));
+}
+
 // A byte of 128 or more anywhere, at either side of an eight-byte or a
 // 64-byte step.
 TEST(Cp437Test, AsciiOnlyBelow128) {

@@ -6,6 +6,7 @@
 #include "data/coding.h"
 #include "data/index_record.h"
 #include "data/number_text.h"
+#include "platform/cp437.h"
 #include "transit/archive.h"
 #include "vnetout/steps.h"
 
@@ -51,7 +52,7 @@ void SummaryAndCompression(VnetoutRun& run) {
     run.index->Read(n);
     const IndexRecord rec = IndexRecord::Decode(run.index->buffer());
     if (rec.RoutingCode >= 1) continue;
-    run.console().Print("   Outbound : " + rec.BbsName + " - ");
+    run.console().Print(MaskControlBytes("   Outbound : " + rec.BbsName + " - "));
     const ArchiveType type = ArchiveTypeFromCode(rec.Archiver);
     if (type == ArchiveType::kNone) {
       run.Show("No Compression.");

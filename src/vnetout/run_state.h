@@ -161,8 +161,13 @@ struct VnetoutRun {
     return {config.LocalZone, config.LocalNet, config.LocalNode};
   }
   // Screen and log helpers.
-  void Show(const std::string& line) { platform.console->PrintLine(line); }
-  // Names from other realms reach the log: no control byte goes in raw.
+  // Names from other realms (the index's realm names among them) reach the
+  // screen and the log: no control byte goes to the sysop's terminal, where
+  // it would act as a command, nor raw into the log.
+  void Show(const std::string& line) {
+    if (HasControlBytes(line)) return platform.console->PrintLine(MaskControlBytes(line));
+    platform.console->PrintLine(line);
+  }
   void Log(const std::string& line) { log->AppendLine(MaskControlBytes(line)); }
   void ShowAndLog(const std::string& line) {
     Show(line);

@@ -253,5 +253,32 @@ TEST(TerminalTest, AFileOrPipeGetsWhatADumbTerminalShows) {
   }
 }
 
+// A realm name comes from the node lists other realms send: its control
+// bytes must not reach the sysop's terminal, where they would act as
+// commands (here one that sets the window title).
+TEST(TerminalTest, ARealmNameSendsNoCommandToTheTerminal) {
+  TempDir dir;
+  WriteFileBytes(dir / "nodes.txt",
+                 "1:100/1,name=Home\n1:100/2,name=Evil\x1b]0;owned\x07 Realm,connect=1:100/1\n");
+  const std::string realm = dir / "realm";
+  ASSERT_EQ(RunProgram("vrealm", {"new", "realm", "--address", "1:100/1", "--nodes",
+                                  dir / "nodes.txt"}, dir.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram("vrealm", {"user", "add", realm, "--name", "Ann Local", "--handle", "Ann"},
+                       dir.path()).exit_code, 0);
+  ASSERT_EQ(RunProgram("vrealm", {"act", realm, "9", "--to", "1:100/2", "--player", "Ann Local",
+                                  "--handle", "Ann", "--line", "Hello.", "Recipient=Far",
+                                  "Sender=Ann"},
+                       dir.path()).exit_code, 0);
+  const TerminalRun r = RunOnTerminal("vnetout", {}, realm,
+                                      {{"TERM", "dumb"}, {"VARDOLIN_NOPAUSE", "1"},
+                                       {"VARDOLIN_NOW", "1997-03-05 14:35:00"}});
+  EXPECT_EQ(r.status, 0);
+  for (const char* shown : {"Transit Destination 1:100/2 - Evil?]0;owned? Realm.",
+                            "Outbound : Evil?]0;owned? Realm - "})
+    EXPECT_NE(r.screen.find(shown), std::string::npos) << shown << "\n" << r.screen;
+  EXPECT_EQ(r.screen.find('\x1b'), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find('\x07'), std::string::npos) << r.screen;
+}
+
 }  // namespace
 }  // namespace vardolin::testing
