@@ -75,16 +75,24 @@ std::string MaskControlBytes(std::string_view cp437) {
 }
 
 bool HasControlBytes(std::string_view cp437) {
-  size_t i = 0;
   // A byte below 0x20 borrows from its high bit when 0x20 is taken from
-  // it; a byte of 0x80 or more is kept out by its own high bit.
-  for (; i + 8 <= cp437.size(); i += 8) {
-    const uint64_t w = WordAt(cp437.data() + i);
-    if (((w - 0x20 * kOnes) & ~w & kHighBits) != 0) return true;
+  // it; a byte of 0x80 or more is kept out by its own high bit. Every
+  // line of a screen is checked: the words are joined and looked at once,
+  // the last one overlapping the one before rather than read byte by byte.
+  const size_t n = cp437.size();
+  if (n < 8) {
+    for (char c : cp437)
+      if (static_cast<uint8_t>(c) < 0x20) return true;
+    return false;
   }
-  for (; i < cp437.size(); ++i)
-    if (static_cast<uint8_t>(cp437[i]) < 0x20) return true;
-  return false;
+  uint64_t joined = 0;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    const uint64_t w = WordAt(cp437.data() + i);
+    joined |= (w - 0x20 * kOnes) & ~w;
+  }
+  const uint64_t last = WordAt(cp437.data() + n - 8);
+  joined |= (last - 0x20 * kOnes) & ~last;
+  return (joined & kHighBits) != 0;
 }
 
 bool IsAscii(std::string_view text) {
