@@ -439,6 +439,20 @@ std::string Normalized(const std::string& path) {
   return out;
 }
 
+// Of a normalized path whose last component is an entry of its own (not
+// "", "." or ".."): where that component starts, and the directory it is
+// in as listings are kept ("." when the path has none, "/" for the root).
+bool SplitEntry(const std::string& path, size_t* name_at, std::string* dir) {
+  const size_t slash = path.rfind('/');
+  *name_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(path).substr(*name_at);
+  if (name.empty() || name == "." || name == "..") return false;
+  *dir = slash == std::string::npos ? std::string(".")
+         : slash == 0               ? std::string("/")
+                                    : path.substr(0, slash);
+  return true;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() = default;
@@ -642,12 +656,10 @@ class PosixFileSystem : public FileSystem {
       return l;
     }
     const bool missing = spelled_missing || errno == ENOENT;
-    const size_t slash = l.path.rfind('/');
-    const std::string name = slash == std::string::npos ? l.path : l.path.substr(slash + 1);
-    if (missing && !name.empty() && name != "." && name != "..") {
-      const std::string dir = slash == std::string::npos ? std::string(".")
-                              : slash == 0                ? std::string("/")
-                                                          : l.path.substr(0, slash);
+    size_t name_at;
+    std::string dir;
+    if (missing && SplitEntry(l.path, &name_at, &dir)) {
+      const std::string name = l.path.substr(name_at);
       struct stat dir_st;
       if (lstat(dir.c_str(), &dir_st) == 0 &&
           (S_ISDIR(dir_st.st_mode) || (S_ISLNK(dir_st.st_mode) && stat(dir.c_str(), &dir_st) == 0))) {
@@ -656,7 +668,7 @@ class PosixFileSystem : public FileSystem {
         if (!other.has_value()) {
           l.state = Lookup::kMissing;
         } else {
-          l.path.replace(slash == std::string::npos ? 0 : slash + 1, std::string::npos, *other);
+          l.path.replace(name_at, std::string::npos, *other);
         }
         return l;
       }
@@ -671,13 +683,10 @@ class PosixFileSystem : public FileSystem {
   // directory. False also where it cannot tell.
   bool KnownMissing(const std::string& path) {
     if (listings_.empty()) return false;
-    const size_t slash = path.rfind('/');
-    const std::string_view name =
-        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
-    const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0                ? std::string("/")
-                                                        : path.substr(0, slash);
+    size_t name_at;
+    std::string dir;
+    if (!SplitEntry(path, &name_at, &dir)) return false;
+    const std::string_view name = std::string_view(path).substr(name_at);
     auto it = listings_.find(dir);
     if (it == listings_.end() || it->second.names.count(FoldName(name)) != 0)
       return false;  // there, most likely
