@@ -571,7 +571,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   void SyncResolvedDirectory(const std::string& real) {
-    int fd = open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = OpenDirectory(real);
     if (fd < 0) ThrowErrno(errno, "open directory " + real);
     int r = fsync(fd);
     int err = errno;
