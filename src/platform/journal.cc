@@ -1076,7 +1076,7 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
     JournalNode(*node, &entries);
     dirty.push_back(node);
   }
-  if (!entries.empty()) AppendToJournal(entries, true);
+  if (!entries.empty()) AppendToJournal(entries);
   for (const auto& node : dirty) {
     const bool removal = !node->exists;
     ApplyNode(*node);
@@ -1090,7 +1090,7 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
   }
 }
 
-void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force) {
+void JournaledFileSystem::AppendToJournal(const std::string& entries) {
   const bool first_of_run = journal_ == nullptr;
   if (first_of_run) {
     journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
@@ -1115,15 +1115,13 @@ void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force
   journal_->WriteAt(journal_end_, data);
   journal_end_ += static_cast<int64_t>(data.size());
   unforced_ = true;
-  if (force) {
-    // The journal's name is forced once a run: it may have been made by a
-    // run killed before its name reached the disk.
-    if (first_of_run)
-      base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
-    else
-      journal_->Sync();
-    unforced_ = false;
-  }
+  // The journal's name is forced once a run: it may have been made by a
+  // run killed before its name reached the disk.
+  if (first_of_run)
+    base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
+  else
+    journal_->Sync();
+  unforced_ = false;
   force_failed_ = failed_before;
 }
 
@@ -1215,7 +1213,7 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
   PutString(&body, rt);
   PutString(&body, backup);
   PutEntry(&entry, batch_, kRenameEntry, body);
-  AppendToJournal(entry, true);
+  AppendToJournal(entry);
   if (!backup.empty()) {
     base_.Rename(rt, backup);
     backups_.push_back(backup);
