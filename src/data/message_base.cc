@@ -7,16 +7,16 @@ namespace vardolin {
 
 MessageHeader MessageHeader::Decode(std::string_view rec) {
   MessageHeader h;
-  h.FirstTextRec = DecodeInt32(rec, 0);
-  h.ToUser = DecodeInt16(rec, 4);
+  h.FirstTextRec = DecodeInt32(rec, kFirstTextRecOffset);
+  h.ToUser = DecodeInt16(rec, kToUserOffset);
   h.FromName = DecodeText(rec, 6, 20);
-  h.FromUser = DecodeInt16(rec, 26);
-  h.MsgDate = DecodeInt32(rec, 28);
+  h.FromUser = DecodeInt16(rec, kFromUserOffset);
+  h.MsgDate = DecodeInt32(rec, kMsgDateOffset);
   h.MsgTime = DecodeInt16(rec, 32);
   h.MsgTimeFill = DecodeRawText(rec, 34, 3);
-  h.ReadFlag = DecodeInt16(rec, 37);
+  h.ReadFlag = DecodeInt16(rec, kReadFlagOffset);
   h.FromRealm = DecodeInt16(rec, 39);
-  h.MsgStatus = DecodeInt16(rec, 41);
+  h.MsgStatus = DecodeInt16(rec, kMsgStatusOffset);
   h.Word43 = DecodeInt16(rec, 43);
   h.RedirectDate = DecodeInt32(rec, 45);
   h.ReplyRealm = DecodeInt16(rec, 49);
@@ -27,16 +27,16 @@ MessageHeader MessageHeader::Decode(std::string_view rec) {
 
 void MessageHeader::Encode(std::string* rec) const {
   if (rec->size() < kRecordSize) rec->resize(kRecordSize, '\0');
-  EncodeInt32(rec, 0, FirstTextRec);
-  EncodeInt16(rec, 4, ToUser);
+  EncodeInt32(rec, kFirstTextRecOffset, FirstTextRec);
+  EncodeInt16(rec, kToUserOffset, ToUser);
   EncodeText(rec, 6, 20, FromName);
-  EncodeInt16(rec, 26, FromUser);
-  EncodeInt32(rec, 28, MsgDate);
+  EncodeInt16(rec, kFromUserOffset, FromUser);
+  EncodeInt32(rec, kMsgDateOffset, MsgDate);
   EncodeInt16(rec, 32, MsgTime);
   EncodeText(rec, 34, 3, MsgTimeFill);
-  EncodeInt16(rec, 37, ReadFlag);
+  EncodeInt16(rec, kReadFlagOffset, ReadFlag);
   EncodeInt16(rec, 39, FromRealm);
-  EncodeInt16(rec, 41, MsgStatus);
+  EncodeInt16(rec, kMsgStatusOffset, MsgStatus);
   EncodeInt16(rec, 43, Word43);
   EncodeInt32(rec, 45, RedirectDate);
   EncodeInt16(rec, 49, ReplyRealm);
@@ -46,7 +46,7 @@ void MessageHeader::Encode(std::string* rec) const {
 
 MessageText MessageText::Decode(std::string_view rec) {
   MessageText t;
-  t.HeaderRec = DecodeInt32(rec, 0);
+  t.HeaderRec = DecodeInt32(rec, kHeaderRecOffset);
   t.LineText = DecodeText(rec, 4, kLineWidth);
   t.Filler = DecodeText(rec, 82, 8);
   return t;
@@ -59,7 +59,7 @@ void MessageText::Encode(std::string* rec) const {
 
 void MessageText::EncodeAt(std::string* out, size_t at, int32_t header_rec,
                            std::string_view line, std::string_view filler) {
-  EncodeInt32(out, at, header_rec);
+  EncodeInt32(out, at + kHeaderRecOffset, header_rec);
   EncodeText(out, at + 4, kLineWidth, line);
   EncodeText(out, at + 82, 8, filler);
 }

@@ -34,6 +34,13 @@ inline constexpr int16_t kMsgDeleted = -1;
 struct MessageHeader {
   static constexpr size_t kRecordSize = 60;
   static constexpr const char* kFileName = "vmsghead.dat";
+  // Where the fields that the maintenance reads or changes in place lie.
+  static constexpr size_t kFirstTextRecOffset = 0;
+  static constexpr size_t kToUserOffset = 4;
+  static constexpr size_t kFromUserOffset = 26;
+  static constexpr size_t kMsgDateOffset = 28;
+  static constexpr size_t kReadFlagOffset = 37;
+  static constexpr size_t kMsgStatusOffset = 41;
 
   int32_t FirstTextRec = 0;
   int16_t ToUser = 0;
@@ -60,6 +67,7 @@ struct MessageText {
   static constexpr size_t kRecordSize = 90;
   static constexpr const char* kFileName = "vmsgtext.dat";
   static constexpr size_t kLineWidth = 78;
+  static constexpr size_t kHeaderRecOffset = 0;
 
   int32_t HeaderRec = 0;
   std::string LineText;

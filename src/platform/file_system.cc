@@ -43,11 +43,13 @@ FileSystem::PathProbe FileSystem::Probe(const std::string& path) {
   p.path = Resolve(path);
   p.file = Exists(p.path);
   p.directory = !p.file && IsDirectory(p.path);
-  if (!p.file && !p.directory) {
-    const size_t slash = p.path.find_last_of('/');
-    p.in_directory = slash == std::string::npos || IsDirectory(p.path.substr(0, slash + 1));
-  }
+  if (!p.file && !p.directory) p.in_directory = InDirectory(p.path);
   return p;
+}
+
+bool FileSystem::InDirectory(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || IsDirectory(path.substr(0, slash + 1));
 }
 void FileSystem::SyncDirectory(const std::string&) {}
 

@@ -103,6 +103,11 @@ class FileSystem {
   virtual void Commit() {}
   virtual void Rollback() {}
   virtual void Flush() {}
+
+ protected:
+  // Probe's in_directory of a resolved `path` that is neither a file nor a
+  // directory.
+  bool InDirectory(const std::string& path);
 };
 
 // DOS wildcard match of an 8.3-style mask ("*" and "?"), ignoring case. A

@@ -585,8 +585,11 @@ class PosixFileSystem : public FileSystem {
   std::string Resolve(const std::string& path) override { return Look(path).path; }
 
   // A name there as spelled, or missing from a directory that is, is
-  // answered by the look-up's own status calls; the rest as one call each.
+  // answered by the look-up's own status calls; the rest by one status
+  // call of the path the look-up resolved.
   PathProbe Probe(const std::string& path) override {
+    // "" is the current directory to IsDirectory alone.
+    if (path.empty()) return FileSystem::Probe(path);
     const Lookup l = Look(path);
     PathProbe p;
     p.path = l.path;
@@ -594,12 +597,13 @@ class PosixFileSystem : public FileSystem {
       p.in_directory = true;
       return p;
     }
-    if (l.state == Lookup::kFound) {
-      p.file = S_ISREG(l.st.st_mode);
-      p.directory = S_ISDIR(l.st.st_mode);
-      if (p.file || p.directory) return p;
+    struct stat st;
+    if (StatOf(l, &st)) {
+      p.file = S_ISREG(st.st_mode);
+      p.directory = S_ISDIR(st.st_mode);
     }
-    return FileSystem::Probe(path);
+    if (!p.file && !p.directory) p.in_directory = InDirectory(p.path);
+    return p;
   }
 
  private:

@@ -73,6 +73,15 @@ void SetHeaderProcessed(std::string* rec, int16_t processed) {
   EncodeInt16(rec, kHeaderProcessedOffset, processed);
 }
 
+std::string_view HandledMark() {
+  static const std::string mark = [] {
+    std::string m(2, '\0');
+    EncodeInt16(&m, 0, 1);
+    return m;
+  }();
+  return mark;
+}
+
 int32_t CSumIntermediate(std::string_view rec) {
   auto byte = [&](size_t i) -> int32_t {
     return i < rec.size() ? static_cast<uint8_t>(rec[i]) : 0;

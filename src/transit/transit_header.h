@@ -79,6 +79,9 @@ struct TransitHeader {
 // leaves every other byte as it is, as decoding it, setting the field and
 // encoding it do.
 void SetHeaderProcessed(std::string* rec, int16_t processed);
+// The Processed field of a handled header as stored, for writing that
+// field alone (RecordFile::WriteFieldBytes at kHeaderProcessedOffset).
+std::string_view HandledMark();
 
 // `CSumHeader&`: the checksum of the header in `rec`, over the raw bytes of
 // the record type (0..1), origin and destination (6..17) and net id

@@ -15,10 +15,6 @@
 namespace vardolin::vmnt {
 namespace {
 
-constexpr size_t kFirstTextOffset = 0;
-constexpr size_t kToUserOffset = 4;
-constexpr size_t kFromUserOffset = 26;
-constexpr size_t kHeaderRecOffset = 0;
 
 enum class Fate : uint8_t { kKept, kDeleted, kBadTextPointer, kBadHeaderPointer, kRecipientGone };
 
@@ -164,13 +160,13 @@ void PackMessageBase(VmntRun& run) {
     const VmntRun::HeadFields& old_head = base.Head(h);
     const size_t at = out_heads.AppendOld((h - 1) * MessageHeader::kRecordSize,
                                           MessageHeader::kRecordSize);
-    out_heads.PutInt32(at + kFirstTextOffset, text_count + 1, old_head.first_text);
+    out_heads.PutInt32(at + MessageHeader::kFirstTextRecOffset, text_count + 1, old_head.first_text);
     const int16_t to = old_head.to_user;
     if (to >= 1 && static_cast<size_t>(to) <= new_user.size())
-      out_heads.PutInt16(at + kToUserOffset, new_user[to - 1], to);
+      out_heads.PutInt16(at + MessageHeader::kToUserOffset, new_user[to - 1], to);
     const int16_t from = old_head.from_user;
     if (from >= 1 && static_cast<size_t>(from) <= new_user.size())
-      out_heads.PutInt16(at + kFromUserOffset, new_user[from - 1], from);
+      out_heads.PutInt16(at + MessageHeader::kFromUserOffset, new_user[from - 1], from);
     // The lines that point back to the header, taken in one piece.
     const auto first = static_cast<size_t>(old_head.first_text);
     size_t end = first;
@@ -179,7 +175,7 @@ void PackMessageBase(VmntRun& run) {
                                                (end - first) * MessageText::kRecordSize);
     if (number != static_cast<int32_t>(h))
       for (size_t t = 0; t < end - first; ++t)
-        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + kHeaderRecOffset, number,
+        out_texts.PutInt32(line_at + t * MessageText::kRecordSize + MessageText::kHeaderRecOffset, number,
                            static_cast<int32_t>(h));
     text_count += static_cast<int32_t>(end - first);
   }

@@ -26,15 +26,6 @@ constexpr int kOccupants = 5;
 constexpr size_t kHandleOffset = 20;  // in the user record
 constexpr size_t kHandleWidth = 20;
 constexpr size_t kMitHandleOffset = 2;
-// Header fields the purge and the packing read.
-constexpr size_t kFirstTextField = 0;
-constexpr size_t kToUserField = 4;
-constexpr size_t kFromUserField = 26;
-constexpr size_t kDateField = 28;
-constexpr size_t kReadFlagField = 37;
-constexpr size_t kStatusField = 41;
-// Text record field the packing reads.
-constexpr size_t kHeaderRecField = 0;
 
 // Records of a file read whole; a short last record is dropped.
 std::vector<std::string> Records(FileSystem& fs, const std::string& path, size_t size) {
@@ -99,10 +90,10 @@ void ReadHeads(VmntRun& run, Goes goes) {
     for (size_t at = 0; at < records.size(); at += kSize) {
       const std::string_view rec(records.data() + at, kSize);
       VmntRun::HeadFields& f = heads.emplace_back();
-      f.first_text = DecodeInt32(rec, kFirstTextField);
-      f.to_user = DecodeInt16(rec, kToUserField);
-      f.from_user = DecodeInt16(rec, kFromUserField);
-      f.status = DecodeInt16(rec, kStatusField);
+      f.first_text = DecodeInt32(rec, MessageHeader::kFirstTextRecOffset);
+      f.to_user = DecodeInt16(rec, MessageHeader::kToUserOffset);
+      f.from_user = DecodeInt16(rec, MessageHeader::kFromUserOffset);
+      f.status = DecodeInt16(rec, MessageHeader::kMsgStatusOffset);
       if (f.status == kMsgDeleted || !goes(rec, f.to_user)) continue;
       f.status = kMsgDeleted;
       run.deletion_list.push_back(static_cast<int32_t>(heads.size()));
@@ -122,7 +113,7 @@ void PurgeMessages(VmntRun& run) {
   int32_t aged_date = 0;
   int64_t aged = 0;
   ReadHeads(run, [&](std::string_view rec, int16_t to) {
-    const int32_t date = DecodeInt32(rec, kDateField);
+    const int32_t date = DecodeInt32(rec, MessageHeader::kMsgDateOffset);
     if (!dated || date != aged_date) {
       dated = true;
       aged_date = date;
@@ -130,7 +121,7 @@ void PurgeMessages(VmntRun& run) {
       aged = DaysBetween(date, run.Today);
     }
     const bool old = aged > 20;
-    const bool read_and_old = DecodeInt16(rec, kReadFlagField) == 1 && aged > 5;
+    const bool read_and_old = DecodeInt16(rec, MessageHeader::kReadFlagOffset) == 1 && aged > 5;
     const bool nobody = to < 1 || to > run.UserCount;
     return old || read_and_old || nobody;
   });
@@ -147,7 +138,7 @@ void VerifyUserBase(VmntRun& run) {
   VmntRun::MessageFiles& messages = run.messages;
   if (!messages.loaded) ReadHeads(run, [](std::string_view, int16_t) { return false; });
   messages.text_owners = ReadInt32Field(run, run.DataPath + MessageText::kFileName,
-                                        MessageText::kRecordSize, kHeaderRecField);
+                                        MessageText::kRecordSize, MessageText::kHeaderRecOffset);
   const size_t head_count = messages.heads.size();
 
   // Who stays, and their numbers in the packed file.

@@ -14,9 +14,6 @@
 namespace vardolin::vmnt {
 namespace {
 
-constexpr size_t kToUserField = 4;
-constexpr size_t kStatusField = 41;
-
 // Recipient and status of every header, read at the first removal, so that
 // each removal scans memory rather than the file.
 struct HeaderMarks {
@@ -35,8 +32,8 @@ void Load(VmntRun& run, HeaderMarks& marks) {
     const auto at = static_cast<size_t>(h - 1) * MessageHeader::kRecordSize;
     const std::string_view rec =
         at < all.size() ? all.substr(at, MessageHeader::kRecordSize) : std::string_view();
-    marks.to_user.push_back(DecodeInt16(rec, kToUserField));
-    marks.status.push_back(DecodeInt16(rec, kStatusField));
+    marks.to_user.push_back(DecodeInt16(rec, MessageHeader::kToUserOffset));
+    marks.status.push_back(DecodeInt16(rec, MessageHeader::kMsgStatusOffset));
   }
 }
 

@@ -231,9 +231,7 @@ void MarkGroupProcessed(VnetinRun& run) {
   // skipped was found marked): the record on file is what the write would
   // store.
   if (!run.group_marked) {
-    std::string mark(2, '\0');
-    EncodeInt16(&mark, 0, 1);
-    run.packet->WriteFieldBytes(run.GroupHeaderRec, kProcessedOffset, mark);
+    run.packet->WriteFieldBytes(run.GroupHeaderRec, kProcessedOffset, HandledMark());
     run.group_marked = true;
   }
   // The group and its mark are written: the batch may take effect here.

@@ -1,7 +1,6 @@
 // Missives: delivered into the local message base, or posted onwards by
 // the sending player's agent here.
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -34,12 +33,13 @@ bool FindRecipient(VnetinRun& run, std::string_view recipient, int16_t* to_user)
   return found != 0;
 }
 
-// The text lines after the missive record at R, into `lines` (empty),
-// their texts taken from the spare ones. A record of another type ends the
+// The text lines after the missive record at R, into `lines`, whose texts'
+// room is reused for them. A record of another type ends the
 // missive: it is reported and left for the dispatch, so that one malformed
 // group cannot stop every later run at the same record. The records are
 // peeked at: the buffer is left alone.
 void ReadLines(VnetinRun& run, std::vector<std::string>* lines) {
+  size_t count = 0;
   while (run.R + 1 <= run.PacketCount) {
     const std::string_view record = run.packet->Peek(run.R + 1);
     const int16_t type = DecodeInt16(record, 0);
@@ -58,14 +58,10 @@ void ReadLines(VnetinRun& run, std::vector<std::string>* lines) {
       break;
     }
     ++run.R;
-    std::string line;
-    if (!run.spare_lines.empty()) {
-      line = std::move(run.spare_lines.back());
-      run.spare_lines.pop_back();
-    }
-    MissiveLine::DecodeLine(record, &line);
-    lines->push_back(std::move(line));
+    if (count == lines->size()) lines->emplace_back();
+    MissiveLine::DecodeLine(record, &(*lines)[count++]);
   }
+  lines->resize(count);
 }
 
 void Deliver(VnetinRun& run, const MissiveRecord& m, std::string_view recipient,
@@ -98,12 +94,9 @@ void Deliver(VnetinRun& run, const MissiveRecord& m, std::string_view recipient,
   msg.ReplyRealm = m.ReplyRealm;
   // The header is posted together with its lines, never alone.
   msg.Lines = std::move(run.missive_lines);
-  msg.Lines.clear();
   ReadLines(run, &msg.Lines);
   run.CurrentModule = "DeliverMissive";
   run.messages->Post(msg);
-  for (std::string& line : msg.Lines) run.spare_lines.push_back(std::move(line));
-  msg.Lines.clear();
   run.missive_lines = std::move(msg.Lines);
 }
 
@@ -153,9 +146,7 @@ void IncomingMissive(VnetinRun& run) {
     run.CurrentModule = "IncomingMissive";
     MissiveRecord& m = run.missive;
     MissiveRecord::DecodeInto(run.packet->buffer(), &m);
-    // Decoded without its trailing blanks: a view of it without the leading.
-    std::string_view recipient = m.Recipient;
-    recipient.remove_prefix(std::min(recipient.find_first_not_of(' '), recipient.size()));
+    const std::string_view recipient = TrimView(m.Recipient);
     if (!redirected) {
       Deliver(run, m, recipient, false);
       return;

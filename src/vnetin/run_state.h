@@ -87,10 +87,9 @@ struct VnetinRun {
   std::unique_ptr<RecordFile> alias;
   // Over msghead and msgtext; holds MsgHeadCount and MsgTextCount.
   std::unique_ptr<MessageBase> messages;
-  // The lines of the missive delivered last, emptied, and their texts:
-  // the next missive's lines reuse their room.
+  // The lines of the missive delivered last: the next missive's lines
+  // reuse their room.
   std::vector<std::string> missive_lines;
-  std::vector<std::string> spare_lines;
   // The missive record being handled, its texts' room reused.
   MissiveRecord missive;
 

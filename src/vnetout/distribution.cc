@@ -64,16 +64,6 @@ const std::string& TimeStampLine(int32_t date, int16_t time) {
   return last.line;
 }
 
-// The Processed field of a handled group header, as stored.
-std::string_view ProcessedField() {
-  static const std::string field = [] {
-    std::string f(2, '\0');
-    EncodeInt16(&f, 0, 1);
-    return f;
-  }();
-  return field;
-}
-
 [[noreturn]] void StopForRouting(VnetoutRun& run, const std::string& first) {
   run.ShowAndLog(first);
   run.ShowAndLog("Please run VM>Network>Routing to correct this error.");
@@ -283,7 +273,7 @@ NodeAddress AliasedAddress(VnetoutRun& run, NodeAddress addr) {
 void WriteTossedMarks(VnetoutRun& run) {
   // The field alone, the buffer left: the next read replaces it.
   for (const int64_t header : run.tossed_marks)
-    run.transit->WriteFieldBytes(header, kHeaderProcessedOffset, ProcessedField());
+    run.transit->WriteFieldBytes(header, kHeaderProcessedOffset, HandledMark());
   run.tossed_marks.clear();
 }
 

@@ -131,7 +131,7 @@ struct VnetoutRun {
 
   std::vector<OutboundPacket> packets;
   // The first of `packets` for each destination, for packets[0] up to
-  // packets[packets_indexed - 1]; see PacketFor.
+  // packets[packets_indexed - 1]; see TossGroup.
   std::unordered_map<uint64_t, size_t> packet_of;
   size_t packets_indexed = 0;
   CurrentGroup group;
