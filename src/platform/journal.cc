@@ -646,7 +646,7 @@ int64_t EndOf(const HeldChanges::value_type& change) {
   auto it = first;
   std::vector<std::pair<int64_t, std::string>> others;
   for (; it != pending.end() && it->first <= end; ++it) {
-    last_end = std::max(last_end, it->first + static_cast<int64_t>(it->second.size()));
+    last_end = std::max(last_end, EndOf(*it));
     if (it != first || first->first != start) others.emplace_back(it->first, std::move(it->second));
   }
   pending.erase(first, it);
@@ -1025,18 +1025,15 @@ void JournaledFileSystem::ApplyNode(Node& node) {
   }
   // Changes close together (a mark in every group's header) go in one
   // write, with the bytes between them as the file holds them.
-  auto end_of = [](const auto& extent) {
-    return extent.first + static_cast<int64_t>(extent.second.size());
-  };
   auto alone = [](const auto& extent) { return extent.second.size() >= kWriteAlone; };
   for (auto it = node.pending.begin(); it != node.pending.end();) {
     const int64_t start = it->first;
-    int64_t end = end_of(*it);
+    int64_t end = EndOf(*it);
     auto next = std::next(it);
     while (!alone(*it) && next != node.pending.end() && !alone(*next) &&
            next->first - end <= kJoinGap && next->first <= node.disk_size &&
-           end_of(*next) - start <= static_cast<int64_t>(kSpanLimit)) {
-      end = end_of(*next);
+           EndOf(*next) - start <= static_cast<int64_t>(kSpanLimit)) {
+      end = EndOf(*next);
       ++next;
     }
     if (std::next(it) == next) {
@@ -1048,7 +1045,7 @@ void JournaledFileSystem::ApplyNode(Node& node) {
         if (k->first > at)  // a gap, within the file
           node.base->ReadAt(at, span + (at - start), static_cast<size_t>(k->first - at));
         std::memcpy(span + (k->first - start), k->second.data(), k->second.size());
-        at = end_of(*k);
+        at = EndOf(*k);
       }
       node.base->WriteAt(start, std::string_view(span, static_cast<size_t>(end - start)));
     }
@@ -1076,7 +1073,7 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
     JournalNode(*node, &entries);
     dirty.push_back(node);
   }
-  if (!entries.empty()) AppendToJournal(entries, true);
+  if (!entries.empty()) AppendToJournal(entries);
   for (const auto& node : dirty) {
     const bool removal = !node->exists;
     ApplyNode(*node);
@@ -1090,7 +1087,7 @@ void JournaledFileSystem::FlushNodes(const std::vector<std::shared_ptr<Node>>& n
   }
 }
 
-void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force) {
+void JournaledFileSystem::AppendToJournal(const std::string& entries) {
   const bool first_of_run = journal_ == nullptr;
   if (first_of_run) {
     journal_ = base_.Open(journal_path_, OpenMode::kReadWrite);
@@ -1115,15 +1112,13 @@ void JournaledFileSystem::AppendToJournal(const std::string& entries, bool force
   journal_->WriteAt(journal_end_, data);
   journal_end_ += static_cast<int64_t>(data.size());
   unforced_ = true;
-  if (force) {
-    // The journal's name is forced once a run: it may have been made by a
-    // run killed before its name reached the disk.
-    if (first_of_run)
-      base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
-    else
-      journal_->Sync();
-    unforced_ = false;
-  }
+  // The journal's name is forced once a run: it may have been made by a
+  // run killed before its name reached the disk.
+  if (first_of_run)
+    base_.SyncAll({journal_.get()}, {DirectoryOf(journal_->path())});
+  else
+    journal_->Sync();
+  unforced_ = false;
   force_failed_ = failed_before;
 }
 
@@ -1215,7 +1210,7 @@ void JournaledFileSystem::Rename(const std::string& from, const std::string& to)
   PutString(&body, rt);
   PutString(&body, backup);
   PutEntry(&entry, batch_, kRenameEntry, body);
-  AppendToJournal(entry, true);
+  AppendToJournal(entry);
   if (!backup.empty()) {
     base_.Rename(rt, backup);
     backups_.push_back(backup);

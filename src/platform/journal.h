@@ -105,10 +105,9 @@ class JournaledFileSystem : public FileSystem {
   void JournalNode(Node& node, std::string* entries);
   void ApplyNode(Node& node);
   char* Scratch();  // a buffer of the run for joined changes and old bytes
-  // Appends `entries` (after the batch's start); forced to the disk unless
-  // `force` is false.
-  void AppendToJournal(const std::string& entries, bool force);
-  void ForceJournal();  // what was appended without force
+  // Appends `entries` (after the batch's start), forced to the disk.
+  void AppendToJournal(const std::string& entries);
+  void ForceJournal();  // a mark appended without force
   // A record of `kind` naming `batch`, outside any batch.
   void AppendMark(char kind, uint64_t batch, bool force);
   // Forces what the batches committed since the last durable mark wrote,
