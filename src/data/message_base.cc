@@ -91,8 +91,9 @@ int32_t MessageBase::Post(const NewMessage& m) {
   headers_.Write(n);
   header_count_ = n;
 
-  // The lines in one write, each record made in place; the text file's
-  // buffer is left holding the last, as writing them one by one would.
+  // The lines in one write, each record made in place; WriteRecords
+  // leaves the text file's buffer holding the last, as writing them one by
+  // one would.
   constexpr size_t kSize = MessageText::kRecordSize;
   lines_.resize(m.Lines.size() * kSize);
   int32_t at = text_count_;
@@ -101,7 +102,6 @@ int32_t MessageBase::Post(const NewMessage& m) {
     MessageText::EncodeAt(&lines_, i * kSize, n, m.Lines[i], "");
   }
   texts_.WriteRecords(text_count_ + 1, lines_);
-  if (!m.Lines.empty()) texts_.buffer().assign(lines_, lines_.size() - kSize, kSize);
   text_count_ = at;
   return n;
 }

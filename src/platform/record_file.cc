@@ -120,29 +120,41 @@ void RecordFile::Written(std::optional<uint64_t> before, int64_t offset,
 }
 
 std::string RecordFile::ReadRecords(int64_t n, int64_t count) {
-  if (count <= 0) return {};
+  std::string records;
+  ReadRecordsInto(n, count, &records);
+  return records;
+}
+
+void RecordFile::ReadRecordsInto(int64_t n, int64_t count, std::string* records) {
+  if (count <= 0) return records->clear();
   CheckRecordNumber(n);
   CheckRecordNumber(n + count - 1);
   const int64_t offset = (n - 1) * static_cast<int64_t>(record_length_);
-  std::string records(static_cast<size_t>(count) * record_length_, '\0');
-  const int64_t end = offset + static_cast<int64_t>(records.size());
+  const size_t size = static_cast<size_t>(count) * record_length_;
+  // Filled by the read and the zero bytes past its end: room reused from
+  // an earlier call is not cleared first.
+  records->resize(size);
+  const int64_t end = offset + static_cast<int64_t>(size);
   const std::optional<uint64_t> version = append_ ? std::nullopt : file_->Version();
   const auto in_window = [&] {
     const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
     return window_version_ == version && offset >= window_start_ &&
            (end <= window_end || window_to_end_);
   };
+  size_t got = 0;
   // Runs a window can hold are read into one; longer ones straight.
   if (version.has_value() && (in_window() || LoadWindow(offset, count, *version))) {
-    // Inside the window: bytes past the end of the file stay zero.
     const auto at = static_cast<size_t>(offset - window_start_);
-    if (at < window_.size())
-      std::memcpy(records.data(), window_.data() + at, std::min(records.size(), window_.size() - at));
+    if (at < window_.size()) {
+      got = std::min(size, window_.size() - at);
+      std::memcpy(records->data(), window_.data() + at, got);
+    }
   } else {
-    file_->ReadAt(offset, records.data(), records.size());
+    got = file_->ReadAt(offset, records->data(), size);
   }
-  buffer_.assign(records, records.size() - record_length_, record_length_);
-  return records;
+  // Bytes beyond the end of the file read as zero bytes.
+  std::memset(records->data() + got, 0, size - got);
+  buffer_.assign(*records, size - record_length_, record_length_);
 }
 
 void RecordFile::WriteAt(int64_t at, std::string_view data) {

@@ -40,6 +40,9 @@ class RecordFile {
   // back to back; the buffer ends holding the last of them, as reading
   // them one by one leaves it (unchanged when count is 0).
   std::string ReadRecords(int64_t n, int64_t count);
+  // The same into `records`, whose room is reused: a walk through a big
+  // file in pieces touches no more fresh memory than one piece.
+  void ReadRecordsInto(int64_t n, int64_t count, std::string* records);
   // Record n as Read would leave it in the buffer, without touching the
   // buffer: good until the next call on this handle.
   std::string_view Peek(int64_t n);

@@ -120,11 +120,18 @@ void CheckReadsFollowChanges(FileSystem& fs, const std::string& path, Held held)
       for (int64_t n = first; n < first + count; ++n) want += RecordOf(model, n);
       ASSERT_EQ(reader.ReadRecords(first, count), want) << s.what << ", records " << first;
       ASSERT_EQ(reader.buffer(), RecordOf(model, first + count - 1)) << s.what;
+      // Into room that held other bytes: every one of them read over.
+      std::string into(want.size(), '@');
+      reader.ReadRecordsInto(first, count, &into);
+      ASSERT_EQ(into, want) << s.what << ", records " << first << " into used room";
     }
     reader.Read(kRecords);
     std::string tail;
     for (int64_t n = kRecords - 2; n <= kRecords + 3; ++n) tail += RecordOf(model, n);
     ASSERT_EQ(reader.ReadRecords(kRecords - 2, 6), tail) << s.what << ", past the end";
+    std::string into(tail.size(), '@');
+    reader.ReadRecordsInto(kRecords - 2, 6, &into);
+    ASSERT_EQ(into, tail) << s.what << ", past the end into used room";
     // A peek shows what a read would, and leaves the buffer alone.
     reader.buffer() = Record('#');
     for (int64_t n = kRecords + 3; n >= 1; --n)

@@ -1,7 +1,6 @@
 #include "transit/transit_file.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/coding.h"
 
@@ -59,20 +58,6 @@ std::string ReadGroup(RecordFile& file, int64_t header, GroupHeaderRule rule) {
     records += file.ReadRecords(read_to + 1, std::min(chunk, count - read_to));
     read_to = header + static_cast<int64_t>(records.size() / length) - 1;
   }
-}
-
-void ReadPiece(RecordFile& file, int64_t n, int64_t count, std::string* records) {
-  if (n < 1 || count < 1) {
-    *records = file.ReadRecords(n, count);  // its fatal error, or nothing
-    return;
-  }
-  const size_t length = file.record_length();
-  const size_t size = static_cast<size_t>(count) * length;
-  // Filled by the read: no zero bytes written first but past its end.
-  records->resize(size);
-  const size_t got = file.file().ReadAt((n - 1) * static_cast<int64_t>(length), records->data(), size);
-  std::memset(records->data() + got, 0, size - got);
-  file.buffer().assign(*records, size - length, length);
 }
 
 std::vector<TransitGroup> ListGroups(RecordFile& file, GroupHeaderRule rule) {

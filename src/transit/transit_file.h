@@ -29,11 +29,6 @@ bool IsGroupHeader(int16_t type, GroupHeaderRule rule);
 // piece of a walk.
 inline constexpr size_t kWalkPieceBytes = 64 * 1024;
 
-// Records n..n + count - 1 into `records` (its room reused), as
-// RecordFile::ReadRecords reads them: bytes past the end of the file read
-// as zero bytes, the buffer ends holding the last of them.
-void ReadPiece(RecordFile& file, int64_t n, int64_t count, std::string* records);
-
 // Writes `header` as record 1 when the file is empty; whether it did.
 bool EnsureFileHeader(RecordFile& file, const TransitHeader& header);
 
@@ -66,7 +61,7 @@ void WalkRecords(RecordFile& file, int64_t first, int64_t last, Visit&& visit) {
   std::string records;
   for (int64_t n = first; n <= last;) {
     const int64_t count = std::min(per_read, last - n + 1);
-    ReadPiece(file, n, count, &records);
+    file.ReadRecordsInto(n, count, &records);
     for (int64_t i = 0; i < count; ++i, ++n)
       visit(n, std::string_view(records).substr(static_cast<size_t>(i) * length, length));
   }
